@@ -1,0 +1,328 @@
+#include "numbers/BigNumber.h"
+
+#include <functional>
+#include <limits>
+
+#include "numbers/DecimalMath.h"
+
+namespace bz {
+namespace {
+
+int32_t CheckedIndex(int64_t index) {
+    if (index > std::numeric_limits<int32_t>::max() ||
+        index < std::numeric_limits<int32_t>::min()) {
+        throw OverflowError("unit index out of range");
+    }
+    return static_cast<int32_t>(index);
+}
+
+int NotationIndex(std::string_view suffix) {
+    if (suffix.size() == 1) {
+        switch (suffix[0]) {
+            case 'K':
+                return 1;
+            case 'M':
+                return 2;
+            case 'B':
+                return 3;
+            case 'T':
+                return 4;
+            default:
+                break;
+        }
+        if (suffix[0] >= 'a' && suffix[0] <= 'z') {
+            return 5 + (suffix[0] - 'a');
+        }
+    } else if (suffix.size() == 2 && suffix[0] == suffix[1] && suffix[0] >= 'a' &&
+               suffix[0] <= 'z') {
+        return 31 + (suffix[0] - 'a');
+    }
+    return -1;
+}
+
+bool IsAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// count divisions of value / 10^scale by 1000, each of them the exact quotient cut at 100
+// digits. Cutting composes (the floor of a floor), so all but the last are one shift; the last
+// one is done as the division itself gives it, which decides the scale of the result.
+void DivideBy1000Times(mpz_class& value, int64_t& scale, int64_t count) {
+    if (count > 1) {
+        const int64_t target = scale + 3 * (count - 1);
+        if (target > BigDecimal::kDivisionDigits) {
+            const int64_t cut = target - BigDecimal::kDivisionDigits;
+            if (cut > static_cast<int64_t>(mpz_sizeinbase(value.get_mpz_t(), 10)) + 1) {
+                value = 0;
+            } else {
+                detail::TdivPow10(value.get_mpz_t(), value.get_mpz_t(), static_cast<uint64_t>(cut));
+            }
+            scale = BigDecimal::kDivisionDigits;
+        } else {
+            scale = target;
+        }
+    }
+    scale += 3;
+    detail::TrimAndCut(value, scale);
+}
+
+}  // namespace
+
+const std::array<std::string, BigNumber::kNotationCount>& BigNumber::NOTATIONS() {
+    static const std::array<std::string, kNotationCount> notations = [] {
+        std::array<std::string, kNotationCount> table{"", "K", "M", "B", "T"};
+        for (int n = 0; n < 26; ++n) {
+            table[5 + n] = std::string(1, static_cast<char>('a' + n));
+            table[31 + n] = std::string(2, static_cast<char>('a' + n));
+        }
+        return table;
+    }();
+    return notations;
+}
+
+const BigNumber& BigNumber::Zero() {
+    static const BigNumber zero(BigDecimal(0), 0, Raw{});
+    return zero;
+}
+
+const BigNumber& BigNumber::One() {
+    static const BigNumber one(BigDecimal(1), 0, Raw{});
+    return one;
+}
+
+const BigNumber& BigNumber::MinusOne() {
+    static const BigNumber minusOne(BigDecimal(-1), 0, Raw{});
+    return minusOne;
+}
+
+BigNumber::BigNumber() : BigNumber(0.0, 0) {}
+
+BigNumber::BigNumber(double n, int32_t d) : number(n), digits(d) {
+    Normalize();
+}
+
+BigNumber::BigNumber(BigDecimal number, int32_t d) : number(std::move(number)), digits(d) {
+    Normalize();
+}
+
+BigNumber::BigNumber(std::string_view raw) : BigNumber(Parse(raw)) {}
+
+BigNumber BigNumber::Parse(std::string_view raw) {
+    size_t start = raw.size();
+    while (start > 0 && IsAsciiLetter(raw[start - 1])) {
+        --start;
+    }
+    BigNumber result(BigDecimal::Parse(raw.substr(0, start)),
+                     start == raw.size() ? 0 : NotationIndex(raw.substr(start)), Raw{});
+    result.Normalize();
+    return result;
+}
+
+void BigNumber::SetDigits(int32_t d) {
+    digits = d;
+    Normalize();
+}
+
+void BigNumber::SetNumber(double n) {
+    number = BigDecimal(n);
+    Normalize();
+}
+
+// The value-by-value loops (divide by 1000 while at or above 1000, multiply by 1000 while below
+// 1, divide by 1000 while the unit index is negative) done in one step each.
+void BigNumber::Normalize() {
+    mpz_class& value = number.value_;
+    mpz_srcptr v = value.get_mpz_t();
+    if (mpz_sgn(v) == 0) {
+        return;
+    }
+    int64_t scale = number.scale_;
+    int64_t index = digits;
+    const uint64_t s = static_cast<uint64_t>(scale);
+    mpz_class& bound = detail::Scratch(0);
+
+    // Exact digit count of |value|; sizeinbase may say one too many.
+    uint64_t length = mpz_sizeinbase(v, 10);
+    if (length > 1) {
+        if (mpz_cmpabs(v, detail::Pow10(length - 1, bound.get_mpz_t())) < 0) {
+            --length;
+        }
+    }
+    if (length >= s + 4) {
+        // At or above 1000: one division per whole power of 1000.
+        const int64_t up = static_cast<int64_t>((length - 1 - s) / 3);
+        DivideBy1000Times(value, scale, up);
+        index += up;
+    } else if (length <= s) {
+        // Below 1: multiply by 1000 (no scale added) until at or above 1.
+        const int64_t down = static_cast<int64_t>((s - length + 1 + 2) / 3);
+        detail::MulPow10(value.get_mpz_t(), v, 3 * static_cast<uint64_t>(down));
+        index -= down;
+    }
+    if (index < 0) {
+        DivideBy1000Times(value, scale, -index);
+        index = 0;
+    }
+    number.scale_ = static_cast<int32_t>(scale);
+    digits = CheckedIndex(index);
+}
+
+BigNumber BigNumber::AddOrSubtract(const BigNumber& a, const BigNumber& b, bool subtract) {
+    const int64_t k = int64_t{a.digits} - b.digits;
+    BigNumber result(BigDecimal(), a.digits, Raw{});
+    // 1000^-k times a mantissa is the same integer with 3k more decimals.
+    auto shifted = [k](const BigDecimal& m) {
+        const int64_t scale = m.scale_ + 3 * (k < 0 ? -k : k);
+        detail::CheckSize(m.value_.get_mpz_t(), scale);
+        return BigDecimal(m.value_, static_cast<int32_t>(scale), BigDecimal::Unchecked{});
+    };
+    if (k == 0) {
+        result.number = subtract ? BigDecimal::Subtract(a.number, b.number)
+                                 : BigDecimal::Add(a.number, b.number);
+    } else if (k > 0) {
+        const BigDecimal small = shifted(b.number);
+        result.number =
+            subtract ? BigDecimal::Subtract(a.number, small) : BigDecimal::Add(a.number, small);
+    } else {
+        const BigDecimal small = shifted(a.number);
+        result.number =
+            subtract ? BigDecimal::Subtract(small, b.number) : BigDecimal::Add(small, b.number);
+        result.digits = b.digits;
+    }
+    result.Normalize();
+    return result;
+}
+
+BigNumber BigNumber::Sum(const BigNumber& a, const BigNumber& b) {
+    return AddOrSubtract(a, b, false);
+}
+
+BigNumber BigNumber::Sum(const BigNumber* a, const BigNumber& b) {
+    return AddOrSubtract(a ? *a : Zero(), b, false);
+}
+
+BigNumber BigNumber::Difference(const BigNumber& a, const BigNumber& b) {
+    return AddOrSubtract(a, b, true);
+}
+
+BigNumber BigNumber::Difference(const BigNumber* a, const BigNumber& b) {
+    return AddOrSubtract(a ? *a : Zero(), b, true);
+}
+
+BigNumber BigNumber::Product(const BigNumber& a, const BigNumber& b) {
+    BigNumber result(BigDecimal::Multiply(a.number, b.number),
+                     CheckedIndex(int64_t{a.digits} + b.digits), Raw{});
+    result.Normalize();
+    return result;
+}
+
+BigNumber BigNumber::Product(const BigNumber* a, const BigNumber& b) {
+    return Product(a ? *a : Zero(), b);
+}
+
+BigNumber BigNumber::Quotient(const BigNumber& a, const BigNumber& b) {
+    BigNumber result(BigDecimal::Divide(a.number, b.number),
+                     CheckedIndex(int64_t{a.digits} - b.digits), Raw{});
+    result.Normalize();
+    return result;
+}
+
+BigNumber BigNumber::Quotient(const BigNumber* a, const BigNumber* b) {
+    if (b == nullptr) {
+        throw DivideByZeroError();
+    }
+    return Quotient(a ? *a : Zero(), *b);
+}
+
+BigNumber BigNumber::Multiply(double x) const {
+    BigNumber result(BigDecimal::Multiply(number, BigDecimal(x)), digits, Raw{});
+    result.Normalize();
+    return result;
+}
+
+BigNumber BigNumber::Divide(double x) const {
+    BigNumber result(BigDecimal::Divide(number, BigDecimal(x)), digits, Raw{});
+    result.Normalize();
+    return result;
+}
+
+int BigNumber::CompareTo(const BigNumber& other) const {
+    if (IsPositive()) {
+        if (other.IsNegative() || other.IsZero()) {
+            return 1;
+        }
+        if (digits != other.digits) {
+            return digits < other.digits ? -1 : 1;
+        }
+        return BigDecimal::Compare(number, other.number);
+    }
+    if (IsNegative()) {
+        if (other.IsPositive() || other.IsZero()) {
+            return -1;
+        }
+        if (digits != other.digits) {
+            return digits < other.digits ? 1 : -1;
+        }
+        return BigDecimal::Compare(number, other.number);
+    }
+    if (other.IsPositive()) {
+        return -1;
+    }
+    return other.IsNegative() ? 1 : 0;
+}
+
+std::size_t BigNumber::GetHashCode() const {
+    return number.GetHashCode() ^ (std::hash<int32_t>{}(digits)*0x9e3779b97f4a7c15ULL);
+}
+
+BigDecimal BigNumber::ToDecimal() const {
+    if (digits >= 0) {
+        const uint64_t zeros = 3 * static_cast<uint64_t>(digits);
+        if (zeros > static_cast<uint64_t>(BigDecimal::kMaxDigits)) {
+            throw OverflowError("Number is too large");
+        }
+        mpz_class r;
+        detail::MulPow10(r.get_mpz_t(), number.value_.get_mpz_t(), zeros);
+        return BigDecimal(std::move(r), number.scale_, BigDecimal::Unchecked{});
+    }
+    const int64_t scale = number.scale_ - 3 * int64_t{digits};
+    detail::CheckSize(number.value_.get_mpz_t(), scale);
+    return BigDecimal(number.value_, static_cast<int32_t>(scale), BigDecimal::Unchecked{});
+}
+
+std::string BigNumber::ToString(int n) const {
+    std::string out;
+    detail::AppendText(out, number.value_.get_mpz_t(), number.scale_,
+                       n < 0 ? 0 : static_cast<uint64_t>(n));
+    if (digits >= 0 && digits < static_cast<int32_t>(kNotationCount)) {
+        out += NOTATIONS()[static_cast<size_t>(digits)];
+    } else {
+        out += 'e';
+        out += std::to_string(3 * int64_t{digits});
+    }
+    return out;
+}
+
+BigNumber& BigNumber::operator++() {
+    *this = Sum(*this, One());
+    return *this;
+}
+
+BigNumber BigNumber::operator++(int) {
+    BigNumber old = *this;
+    ++*this;
+    return old;
+}
+
+BigNumber& BigNumber::operator--() {
+    *this = Difference(*this, One());
+    return *this;
+}
+
+BigNumber BigNumber::operator--(int) {
+    BigNumber old = *this;
+    --*this;
+    return old;
+}
+
+}  // namespace bz

@@ -1,0 +1,54 @@
+#include "persistence/AttributionIds.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <fstream>
+
+#include "persistence/MD5Encryptor.h"
+
+namespace bz {
+namespace {
+
+IAttributionIds* installed = nullptr;
+
+std::string MachineSeed() {
+    for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+        std::ifstream in(path);
+        std::string id;
+        if (std::getline(in, id) && !id.empty()) {
+            return id;
+        }
+    }
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    return host;
+}
+
+// 32 hex digits shaped as 8-4-4-4-12, lower case like the ids the SDKs report.
+std::string AsUuid(std::string hex) {
+    for (char& c : hex) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" +
+           hex.substr(16, 4) + "-" + hex.substr(20, 12);
+}
+
+}  // namespace
+
+StandInAttributionIds::StandInAttributionIds() {
+    std::string seed = MachineSeed();
+    idfa_ = AsUuid(MD5Encryptor::Encrypt("balloonzoo-advertising:" + seed));
+    deviceId_ = AsUuid(MD5Encryptor::Encrypt("balloonzoo-device:" + seed));
+}
+
+IAttributionIds& GetAttributionIds() {
+    static StandInAttributionIds standIn;
+    return installed ? *installed : standIn;
+}
+
+void SetAttributionIds(IAttributionIds* ids) {
+    installed = ids;
+}
+
+}  // namespace bz

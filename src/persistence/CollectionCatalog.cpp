@@ -1,0 +1,70 @@
+#include "persistence/CollectionCatalog.h"
+
+#include <array>
+
+#include "persistence/AdjustDataCollection.h"
+#include "persistence/AdsDataCollection.h"
+#include "persistence/BuildingDataCollection.h"
+#include "persistence/CommonDataCollection.h"
+#include "persistence/LevelUpDataCollection.h"
+#include "persistence/MD5Encryptor.h"
+#include "persistence/MergeCountDataCollection.h"
+#include "persistence/MergeDataCollection.h"
+
+namespace bz {
+namespace {
+
+template <class TCollection>
+ordered_json ParseAs(const std::string& text) {
+    return ordered_json::parse(TCollection::WriteContent(TCollection::ParseContent(text)));
+}
+
+ordered_json ParseCommon(const std::string& text) {
+    return ParseJsonCollectionText(text);
+}
+
+const std::array<CollectionEntry, 7> kCollections{{
+    {kBaseJsonCollectionName, &ParseCommon},
+    {"MergeDataCollection", &ParseAs<MergeDataCollection>},
+    {"MergeCountDataCollection", &ParseAs<MergeCountDataCollection>},
+    {"LevelUpDataCollection", &ParseAs<LevelUpDataCollection>},
+    {"BuildingDataCollection", &ParseAs<BuildingDataCollection>},
+    {"AdsDataCollection", &ParseAs<AdsDataCollection>},
+    {"AdjustDataCollection", &ParseAs<AdjustDataCollection>},
+}};
+
+}  // namespace
+
+std::span<const CollectionEntry> AllCollections() {
+    return kCollections;
+}
+
+const CollectionEntry* FindCollection(std::string_view name) {
+    for (const CollectionEntry& entry : kCollections) {
+        if (entry.name == name) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+const CollectionEntry* FindCollectionByStoreKey(std::string_view storeKey) {
+    for (const CollectionEntry& entry : kCollections) {
+        if (MD5Encryptor::Encrypt(entry.name) == storeKey) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+void ResetCollectionInstances() {
+    Singleton<CommonDataStore>::DestroyInstance();
+    MergeDataCollection::DestroyInstance();
+    MergeCountDataCollection::DestroyInstance();
+    LevelUpDataCollection::DestroyInstance();
+    BuildingDataCollection::DestroyInstance();
+    AdsDataCollection::DestroyInstance();
+    AdjustDataCollection::DestroyInstance();
+}
+
+}  // namespace bz

@@ -1,0 +1,35 @@
+// Strict readers and writers of the JSON values the stored models are made of.
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace bz {
+
+using ordered_json = nlohmann::ordered_json;
+
+// Each throws std::invalid_argument when the value is of the wrong kind or out of range.
+int32_t ReadInt32(const ordered_json& value);
+float ReadFloat(const ordered_json& value);
+bool ReadBool(const ordered_json& value);
+std::string ReadString(const ordered_json& value);
+
+// A float written with the fewest digits that read back as the same float (1.1f as 1.1).
+ordered_json FloatJson(float value);
+
+// Model conversions for the plain model types of the collections; records add their own.
+inline void ReadModel(const ordered_json& json, int32_t& out) {
+    out = ReadInt32(json);
+}
+inline void ReadModel(const ordered_json& json, std::string& out) {
+    out = ReadString(json);
+}
+inline ordered_json WriteModel(int32_t value) {
+    return value;
+}
+inline ordered_json WriteModel(const std::string& value) {
+    return value;
+}
+
+}  // namespace bz

@@ -1,0 +1,181 @@
+#include "persistence/PersistenceManager.h"
+
+#include <fcntl.h>
+#include <spdlog/spdlog.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "numbers/Clock.h"
+#include "persistence/AESEncryptor.h"
+#include "persistence/MD5Encryptor.h"
+#include "persistence/StorePassword.h"
+
+namespace bz {
+namespace {
+
+bool WriteAll(int fd, std::string_view content) {
+    const char* p = content.data();
+    size_t left = content.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::string QuarantineTag() {
+    return std::string(kQuarantineSuffix) + std::to_string(GetClock().UtcMilliseconds());
+}
+
+}  // namespace
+
+bool WriteFileAtomically(const std::filesystem::path& file, std::string_view content) {
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    std::filesystem::path temp = file;
+    temp += ".tmp";
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        spdlog::error("save file: cannot create {}: {}", temp.string(), std::strerror(errno));
+        return false;
+    }
+    bool ok = WriteAll(fd, content) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (!ok || ::rename(temp.c_str(), file.c_str()) != 0) {
+        spdlog::error("save file: cannot write {}: {}", file.string(), std::strerror(errno));
+        ::unlink(temp.c_str());
+        return false;
+    }
+    // The rename itself must reach the disk too.
+    int dir = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+void PersistenceManager::Configure(std::unique_ptr<IPrefsStore> store,
+                                   std::filesystem::path dataDir, std::string password) {
+    store_ = std::move(store);
+    dataDir_ = std::move(dataDir);
+    password_ = std::move(password);
+}
+
+void PersistenceManager::ConfigureDefault(const std::filesystem::path& dataDir) {
+    std::string password = LoadStorePassword();
+    Configure(std::make_unique<SqlitePrefsStore>(dataDir / kPrefsFileName), dataDir,
+              std::move(password));
+}
+
+void PersistenceManager::EnsureConfigured() {
+    if (!store_) {
+        spdlog::warn("persistence: no prefs store installed; player state lives in memory only");
+        store_ = std::make_unique<MemoryPrefsStore>();
+    }
+    if (password_.empty()) {
+        password_ = LoadStorePassword();
+    }
+}
+
+IPrefsStore& PersistenceManager::Store() {
+    EnsureConfigured();
+    return *store_;
+}
+
+const std::string& PersistenceManager::Password() {
+    EnsureConfigured();
+    return password_;
+}
+
+std::string PersistenceManager::HashedKey(std::string_view key) const {
+    return MD5Encryptor::Encrypt(key);
+}
+
+std::filesystem::path PersistenceManager::FilePath(std::string_view key) const {
+    return dataDir_ / "Files" / (HashedKey(key) + ".save");
+}
+
+bool PersistenceManager::SetPrefs(std::string_view key, std::string_view val) {
+    EnsureConfigured();
+    return store_->SetString(HashedKey(key), AESEncryptor::Encrypt(val, password_));
+}
+
+std::optional<std::string> PersistenceManager::GetPrefs(std::string_view key) {
+    EnsureConfigured();
+    std::optional<std::string> stored = store_->GetString(HashedKey(key));
+    if (!stored) {
+        return std::nullopt;
+    }
+    return AESEncryptor::Decrypt(*stored, password_);
+}
+
+void PersistenceManager::DeletePrefs(std::string_view key) {
+    EnsureConfigured();
+    store_->DeleteKey(HashedKey(key));
+}
+
+bool PersistenceManager::SetFile(std::string_view key, std::string_view val) {
+    EnsureConfigured();
+    return WriteFileAtomically(FilePath(key), AESEncryptor::Encrypt(val, password_));
+}
+
+std::optional<std::string> PersistenceManager::GetFile(std::string_view key) {
+    EnsureConfigured();
+    std::ifstream in(FilePath(key), std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return AESEncryptor::Decrypt(text.str(), password_);
+}
+
+void PersistenceManager::DeleteFile(std::string_view key) {
+    std::error_code ec;
+    std::filesystem::remove(FilePath(key), ec);
+}
+
+std::optional<std::string> PersistenceManager::QuarantinePrefs(std::string_view key) {
+    EnsureConfigured();
+    std::string hashed = HashedKey(key);
+    std::optional<std::string> raw = store_->GetString(hashed);
+    if (!raw) {
+        return std::nullopt;
+    }
+    std::string aside = hashed + QuarantineTag();
+    for (int n = 2; store_->GetString(aside); ++n) {
+        aside = hashed + QuarantineTag() + "-" + std::to_string(n);
+    }
+    // One transaction: the raw text is never in neither place.
+    std::vector<PrefsWrite> writes{{aside, *raw}, {hashed, std::nullopt}};
+    if (!store_->Apply(writes)) {
+        return std::nullopt;
+    }
+    return aside;
+}
+
+std::optional<std::filesystem::path> PersistenceManager::QuarantineFile(std::string_view key) {
+    std::filesystem::path file = FilePath(key);
+    std::filesystem::path aside = file;
+    aside += QuarantineTag();
+    std::error_code ec;
+    std::filesystem::rename(file, aside, ec);
+    if (ec) {
+        return std::nullopt;
+    }
+    return aside;
+}
+
+}  // namespace bz

@@ -1,0 +1,65 @@
+// Hashes collection names into store keys and encrypts what is stored under them.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "numbers/Singleton.h"
+#include "persistence/PrefsStore.h"
+
+namespace bz {
+
+// Appended to a store key (or a save-file name) when an unreadable entry is put aside.
+inline constexpr std::string_view kQuarantineSuffix = ".quarantined-";
+
+class PersistenceManager final : public Singleton<PersistenceManager> {
+public:
+    // Installs the store, the app data folder (for the file storage) and the password.
+    // The engine does this once at start; tests and tools with their own store.
+    void Configure(std::unique_ptr<IPrefsStore> store, std::filesystem::path dataDir,
+                   std::string password);
+    // Opens dataDir/prefs.sqlite and reads the password from the deployment settings.
+    void ConfigureDefault(const std::filesystem::path& dataDir);
+
+    // False when the store did not take the write (already logged).
+    bool SetPrefs(std::string_view key, std::string_view val);
+    // None when never written. Throws std::invalid_argument when it does not decrypt.
+    std::optional<std::string> GetPrefs(std::string_view key);
+    void DeletePrefs(std::string_view key);
+
+    bool SetFile(std::string_view key, std::string_view val);
+    std::optional<std::string> GetFile(std::string_view key);
+    void DeleteFile(std::string_view key);
+
+    // Moves the raw stored text of an unreadable entry to a quarantine key (prefs) or a
+    // quarantine file, so nothing is lost and the next start does not trip on it again.
+    // Returns the name it was kept under.
+    std::optional<std::string> QuarantinePrefs(std::string_view key);
+    std::optional<std::filesystem::path> QuarantineFile(std::string_view key);
+
+    std::string HashedKey(std::string_view key) const;
+    std::filesystem::path FilePath(std::string_view key) const;
+    IPrefsStore& Store();
+    const std::filesystem::path& DataDir() const { return dataDir_; }
+    // For tools that encrypt archives the same way; never log it.
+    const std::string& Password();
+
+private:
+    friend class Singleton<PersistenceManager>;
+    PersistenceManager() = default;
+    void EnsureConfigured();
+
+    std::unique_ptr<IPrefsStore> store_;
+    std::filesystem::path dataDir_;
+    std::string password_;
+};
+
+// Writes a whole file so that a crash leaves either the old or the new content: temporary
+// file, fsync, rename, fsync of the folder. False on failure (logged).
+bool WriteFileAtomically(const std::filesystem::path& file, std::string_view content);
+
+}  // namespace bz

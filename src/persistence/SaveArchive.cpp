@@ -1,0 +1,141 @@
+#include "persistence/SaveArchive.h"
+
+#include <openssl/evp.h>
+#include <zlib.h>
+
+#include <vector>
+
+#include "persistence/AESEncryptor.h"
+#include "persistence/Base64Encryptor.h"
+#include "persistence/CollectionCatalog.h"
+#include "persistence/PersistenceManager.h"
+
+namespace bz {
+namespace {
+
+// No real save comes near this; it only stops a hostile archive from exhausting memory.
+constexpr uLong kMaxPlainSize = 64u << 20;
+
+std::string Sha256Hex(std::string_view text) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < size; ++i) {
+        out.push_back(kHex[digest[i] >> 4]);
+        out.push_back(kHex[digest[i] & 0x0F]);
+    }
+    return out;
+}
+
+std::string Compress(const std::string& plain) {
+    uLongf size = compressBound(plain.size());
+    std::string out(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                  reinterpret_cast<const Bytef*>(plain.data()), plain.size(),
+                  Z_BEST_COMPRESSION) != Z_OK) {
+        throw SaveArchiveError("could not compress the save");
+    }
+    out.resize(size);
+    return out;
+}
+
+std::string Decompress(const std::string& packed, uLong plainSize) {
+    if (plainSize > kMaxPlainSize) {
+        throw SaveArchiveError("the archive claims an impossibly large save");
+    }
+    std::string out(plainSize, '\0');
+    uLongf size = plainSize;
+    if (uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
+                   reinterpret_cast<const Bytef*>(packed.data()), packed.size()) != Z_OK ||
+        size != plainSize) {
+        throw SaveArchiveError("the archive's data does not decompress");
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string ExportSaveArchive() {
+    PersistenceManager& pm = PersistenceManager::Instance();
+    ordered_json all = ordered_json::object();
+    for (const CollectionEntry& entry : AllCollections()) {
+        std::optional<std::string> text;
+        try {
+            text = pm.GetPrefs(entry.name);
+            if (text) {
+                all[std::string(entry.name)] = entry.parse(*text);
+            }
+        } catch (const std::exception& e) {
+            throw SaveArchiveError("cannot export: " + std::string(entry.name) +
+                                   " is unreadable (" + e.what() + "); run check");
+        }
+    }
+    std::string plain = all.dump();
+    std::string data = Base64Encryptor::Encrypt(Compress(plain));
+    ordered_json archive = ordered_json::object();
+    archive["format"] = kSaveArchiveFormat;
+    archive["size"] = plain.size();
+    archive["data"] = data;
+    archive["sha256"] = Sha256Hex(data);
+    return archive.dump(2) + "\n";
+}
+
+void ImportSaveArchive(const std::string& archiveText) {
+    ordered_json archive = ordered_json::parse(archiveText, nullptr, false);
+    if (!archive.is_object() || !archive.contains("format") ||
+        !archive["format"].is_number_integer() || !archive.contains("data") ||
+        !archive["data"].is_string() || !archive.contains("sha256") ||
+        !archive["sha256"].is_string() || !archive.contains("size") ||
+        !archive["size"].is_number_unsigned()) {
+        throw SaveArchiveError("this is not a save archive");
+    }
+    int64_t format = archive["format"].get<int64_t>();
+    if (format > kSaveArchiveFormat || format < 1) {
+        throw SaveArchiveError("the archive has format " + std::to_string(format) +
+                               "; this version reads formats up to " +
+                               std::to_string(kSaveArchiveFormat) + ". Update the game first");
+    }
+    const std::string& data = archive["data"].get_ref<const std::string&>();
+    if (Sha256Hex(data) != archive["sha256"].get<std::string>()) {
+        throw SaveArchiveError("the archive's checksum does not match: it is damaged");
+    }
+    std::string plain;
+    try {
+        plain = Decompress(Base64Encryptor::Descrypt(data), archive["size"].get<uLong>());
+    } catch (const std::invalid_argument&) {
+        throw SaveArchiveError("the archive's data is not Base64");
+    }
+    ordered_json all = ordered_json::parse(plain, nullptr, false);
+    if (!all.is_object()) {
+        throw SaveArchiveError("the archive's content is not a JSON object");
+    }
+    for (const auto& [name, content] : all.items()) {
+        if (FindCollection(name) == nullptr) {
+            throw SaveArchiveError("the archive holds an unknown collection " + name);
+        }
+    }
+    PersistenceManager& pm = PersistenceManager::Instance();
+    std::vector<PrefsWrite> writes;
+    for (const CollectionEntry& entry : AllCollections()) {
+        PrefsWrite write{pm.HashedKey(entry.name), std::nullopt};
+        auto it = all.find(std::string(entry.name));
+        if (it != all.end()) {
+            std::string canonical;
+            try {
+                canonical = entry.parse(it->dump()).dump();
+            } catch (const std::exception& e) {
+                throw SaveArchiveError("the archive's " + std::string(entry.name) +
+                                       " is not valid: " + e.what());
+            }
+            write.value = AESEncryptor::Encrypt(canonical, pm.Password());
+        }
+        writes.push_back(std::move(write));
+    }
+    if (!pm.Store().Apply(writes)) {
+        throw SaveArchiveError("the store did not take the restore; nothing was changed");
+    }
+}
+
+}  // namespace bz

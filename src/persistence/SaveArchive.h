@@ -1,0 +1,29 @@
+// One portable backup text of the whole player state, and its restore.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace bz {
+
+// The archive layout this build writes; it reads this one and every older one.
+inline constexpr int kSaveArchiveFormat = 1;
+
+// A refused export or import; the message is meant for the player or the tester as is.
+class SaveArchiveError final : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A JSON text: {"format":1,"data":Base64 of the zlib-compressed JSON of every collection,
+// "sha256":hex digest of the data text}. Throws SaveArchiveError when a stored entry is
+// unreadable (an archive never leaves a collection out silently).
+std::string ExportSaveArchive();
+
+// Checks the whole archive first (format, checksum, every collection parses), then replaces
+// every collection in one store transaction; collections absent from the archive are
+// removed. On any refusal nothing is changed. Live collection instances keep their old cache:
+// call ResetCollectionInstances (or restart) afterwards.
+void ImportSaveArchive(const std::string& archiveText);
+
+}  // namespace bz

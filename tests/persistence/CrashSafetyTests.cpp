@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "PersistenceTestSupport.h"
+#include "persistence/AESEncryptor.h"
+#include "persistence/PersistenceManager.h"
+
+namespace bz {
+namespace {
+
+using test::kTestPassword;
+
+// Runs in the child: writes prefs entries and a save file of changing sizes until killed.
+[[noreturn]] void WriteForever(const std::filesystem::path& dir, unsigned seed) {
+    PersistenceManager& pm = PersistenceManager::Instance();
+    pm.Configure(std::make_unique<SqlitePrefsStore>(dir / kPrefsFileName), dir, kTestPassword);
+    std::mt19937 rng(seed);
+    for (int i = 0; i < 100000; ++i) {
+        ordered_json doc = ordered_json::object();
+        doc["i"] = i;
+        doc["pad"] = std::string(rng() % 20000, static_cast<char>('a' + i % 26));
+        std::string text = doc.dump();
+        pm.SetPrefs("Collection" + std::to_string(i % 3), text);
+        if (i % 4 == 0) {
+            pm.SetFile("FileCollection", text);
+        }
+    }
+    _exit(0);
+}
+
+// Every entry of the store and every save file decrypts and parses.
+void ExpectEverythingReadable(const std::filesystem::path& dir, int round) {
+    SqlitePrefsStore store(dir / kPrefsFileName);
+    ASSERT_FALSE(store.MovedAside().has_value()) << "round " << round;
+    for (const std::string& key : store.Keys()) {
+        std::string plain = AESEncryptor::Decrypt(store.GetString(key).value(), kTestPassword);
+        EXPECT_TRUE(ordered_json::accept(plain)) << "round " << round << " key " << key;
+    }
+    std::error_code ec;
+    for (const auto& file : std::filesystem::directory_iterator(dir / "Files", ec)) {
+        if (file.path().extension() != ".save") {
+            continue;  // a temporary the kill left behind is not an entry
+        }
+        std::ifstream in(file.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_TRUE(ordered_json::accept(AESEncryptor::Decrypt(text.str(), kTestPassword)))
+            << "round " << round;
+    }
+}
+
+TEST(CrashSafety, AWriterKilledAtAnyMomentLeavesEveryEntryReadable) {
+    test::TempDir dir;
+    std::mt19937 rng(12345);
+    for (int round = 0; round < 30; ++round) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            WriteForever(dir.path(), static_cast<unsigned>(round));
+        }
+        usleep(static_cast<useconds_t>(1000 + rng() % 25000));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ExpectEverythingReadable(dir.path(), round);
+        if (HasFailure()) {
+            return;
+        }
+    }
+    // The writer got far enough to have written every entry at least once.
+    EXPECT_EQ(SqlitePrefsStore(dir.path() / kPrefsFileName).Keys().size(), 3u);
+}
+
+}  // namespace
+}  // namespace bz

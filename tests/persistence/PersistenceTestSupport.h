@@ -1,0 +1,67 @@
+// A fresh in-memory store, a fake clock and fresh collection instances for each test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "numbers/Clock.h"
+#include "persistence/CollectionCatalog.h"
+#include "persistence/PersistenceManager.h"
+#include "persistence/RemoteConfigHolder.h"
+
+namespace bz::test {
+
+inline constexpr const char* kTestPassword = "0123456789abcdefghijklmnopqrstuv";
+
+// A folder under the system temp folder, removed at the end of the test.
+class TempDir final {
+public:
+    TempDir() {
+        std::random_device rd;
+        path_ = std::filesystem::temp_directory_path() /
+                ("bz-persist-" + std::to_string(rd()) + std::to_string(rd()));
+        std::filesystem::create_directories(path_);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+class PersistenceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InstallStore(std::make_unique<MemoryPrefsStore>());
+        RemoteConfigHolder::Instance().SetInterstitialConfig({});
+    }
+    void TearDown() override { ResetCollectionInstances(); }
+
+    void InstallStore(std::unique_ptr<IPrefsStore> store) {
+        ResetCollectionInstances();
+        auto* raw = store.get();
+        PersistenceManager::Instance().Configure(std::move(store), dir_.path(), kTestPassword);
+        store_ = raw;
+    }
+    // Ends the "process": the next use of a collection loads it from the store again.
+    void Restart() { ResetCollectionInstances(); }
+
+    PersistenceManager& Pm() { return PersistenceManager::Instance(); }
+    IPrefsStore& Store() { return *store_; }
+
+    TempDir dir_;
+    FakeClock clock_;
+    ScopedClock scoped_{clock_};
+    IPrefsStore* store_ = nullptr;
+};
+
+}  // namespace bz::test

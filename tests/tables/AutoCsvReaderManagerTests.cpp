@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include "TestAssets.h"
+#include "tables/AutoCsvReaderManager.h"
+#include "tables/CsvError.h"
+
+namespace bz {
+namespace {
+
+class AutoCsvReaderManagerTest : public ::testing::Test {
+protected:
+    AutoCsvReaderManagerTest() { AutoCsvReaderManager::DestroyInstance(); }
+    ~AutoCsvReaderManagerTest() override { AutoCsvReaderManager::DestroyInstance(); }
+
+    TempAssets assets;
+};
+
+const char* kQuizV1 = "quiz_id,question,options,answer\n-\n0,Q1?,a#b,1\n";
+const char* kQuizV2 = "quiz_id,question,options,answer\n-\n0,Changed?,c#d,0\n1,Q2?,e#f,1\n";
+
+TEST_F(AutoCsvReaderManagerTest, LoadsOnFirstAccessAndNeverReloads) {
+    assets.Write("CSV/quiz", kQuizV1);
+    auto& manager = AutoCsvReaderManager::Instance();
+    const QuizCSVAutoModelDict& first = manager.QuizCSVAutoModelDic();
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first.at(0).question, "Q1?");
+
+    assets.Write("CSV/quiz", kQuizV2);
+    const QuizCSVAutoModelDict& again = manager.QuizCSVAutoModelDic();
+    EXPECT_EQ(&again, &first);
+    EXPECT_EQ(again.at(0).question, "Q1?");
+
+    assets.Remove("CSV/quiz");
+    EXPECT_NO_THROW(manager.QuizCSVAutoModelDic());
+}
+
+TEST_F(AutoCsvReaderManagerTest, FailedLoadCachesNothingAndTheNextCallRetries) {
+    auto& manager = AutoCsvReaderManager::Instance();
+    EXPECT_THROW(manager.QuizCSVAutoModelDic(), CsvError);  // no file yet
+
+    assets.Write("CSV/quiz", "quiz_id,question,options,answer\n-\nzero,Q?,a#b,1\n");
+    EXPECT_THROW(manager.QuizCSVAutoModelDic(), CsvError);  // a bad cell
+
+    assets.Write("CSV/quiz", kQuizV2);
+    EXPECT_EQ(manager.QuizCSVAutoModelDic().size(), 2u);
+}
+
+TEST_F(AutoCsvReaderManagerTest, TablesLoadIndependently) {
+    assets.Write("CSV/base", "config_name,config_value\n-\ngrid_init_num,6\n");
+    auto& manager = AutoCsvReaderManager::Instance();
+    EXPECT_THROW(manager.AnimalCSVAutoModelDic(), CsvError);
+    EXPECT_EQ(manager.BaseCSVAutoModelNative().grid_init_num, 6);
+}
+
+TEST_F(AutoCsvReaderManagerTest, SettingsWithoutARowLeaveTheFieldZero) {
+    assets.Write("CSV/base",
+                 "config_name,config_value\n-\n"
+                 "box_int,90\n"
+                 "offline_mutiplier,0.25\n"
+                 "no_such_setting,1\n"
+                 "box_int,120\n");
+    const BaseCSVAutoModel& base = AutoCsvReaderManager::Instance().BaseCSVAutoModelNative();
+    EXPECT_EQ(base.box_int, 120);
+    EXPECT_FLOAT_EQ(base.offline_mutiplier, 0.25f);
+    EXPECT_EQ(base.grid_init_num, 0);
+    EXPECT_EQ(base.static_inter_int, 0.0f);
+}
+
+}  // namespace
+}  // namespace bz

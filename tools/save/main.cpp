@@ -1,0 +1,106 @@
+// balloonzoo-save: look into, repair, back up and restore a player's save.
+#include <spdlog/spdlog.h>
+
+#include <CLI/CLI.hpp>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "persistence/PersistenceManager.h"
+#include "persistence/SaveArchive.h"
+#include "persistence/SaveInspector.h"
+#include "persistence/StorePassword.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw bz::SaveToolError("cannot read " + path);
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Look into, repair, back up and restore a Balloon Zoo save"};
+    app.require_subcommand(1);
+    std::string dataDir;
+    std::string storeConfig = bz::DefaultStoreConfigPath().string();
+    app.add_option("--data-dir", dataDir, "the app data folder holding prefs.sqlite")->required();
+    app.add_option("--store-config", storeConfig,
+                   "the settings file holding the store password (BZ_STORE_PASSWORD overrides)");
+
+    auto* dump = app.add_subcommand("dump", "print every collection, decrypted, as JSON");
+    std::string key;
+    std::string value;
+    auto* get = app.add_subcommand("get", "print a common-data key with its type");
+    get->add_option("KEY", key)->required();
+    auto* set = app.add_subcommand("set", "store a common-data key, parsed by its type");
+    set->add_option("KEY", key)->required();
+    set->add_option("VALUE", value)->required();
+    std::string collection;
+    std::string file;
+    auto* put = app.add_subcommand("put", "replace one collection with JSON in its stored form");
+    put->add_option("COLLECTION", collection)->required();
+    put->add_option("JSON-FILE", file)->required()->check(CLI::ExistingFile);
+    auto* exportCmd = app.add_subcommand("export", "write a portable backup of the whole save");
+    exportCmd->add_option("FILE", file)->required();
+    auto* importCmd = app.add_subcommand("import", "restore a backup written by export");
+    importCmd->add_option("FILE", file)->required()->check(CLI::ExistingFile);
+    auto* check = app.add_subcommand("check", "verify every entry; exit 1 when one is bad");
+
+    CLI11_PARSE(app, argc, argv);
+    // The tool speaks on stdout and stderr itself; the library's log lines would repeat it.
+    spdlog::set_level(spdlog::level::warn);
+
+    try {
+        bz::PersistenceManager::Instance().Configure(
+            std::make_unique<bz::SqlitePrefsStore>(std::filesystem::path(dataDir) /
+                                                   bz::kPrefsFileName),
+            dataDir, bz::LoadStorePassword(storeConfig));
+
+        if (*dump) {
+            bz::SaveDump result = bz::DumpSave();
+            std::cout << result.collections.dump(2) << "\n";
+            for (const std::string& error : result.errors) {
+                std::cerr << "unreadable: " << error << "\n";
+            }
+            return result.errors.empty() ? 0 : 1;
+        }
+        if (*get) {
+            std::cout << bz::GetCommonValue(key) << "\n";
+        } else if (*set) {
+            bz::SetCommonValue(key, value);
+        } else if (*put) {
+            bz::PutCollection(collection, ReadFile(file));
+        } else if (*exportCmd) {
+            std::string archive = bz::ExportSaveArchive();
+            if (!bz::WriteFileAtomically(std::filesystem::absolute(file), archive)) {
+                throw bz::SaveToolError("cannot write " + file);
+            }
+        } else if (*importCmd) {
+            bz::ImportSaveArchive(ReadFile(file));
+        } else if (*check) {
+            bz::SaveCheck result = bz::CheckSave();
+            for (const std::string& ok : result.readable) {
+                std::cout << "ok: " << ok << "\n";
+            }
+            for (const std::string& problem : result.problems) {
+                std::cout << "BAD: " << problem << "\n";
+            }
+            for (const std::string& kept : result.quarantined) {
+                std::cout << "quarantined: " << kept << "\n";
+            }
+            std::cout << (result.Ok() ? "save is healthy" : "save has problems") << "\n";
+            return result.Ok() ? 0 : 1;
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "error: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
