@@ -169,7 +169,7 @@ private:
             }
             const size_t at = number.find(sep);
             if (at != std::string::npos) {
-                number.replace(at, sep.size(), ".");
+                number = number.substr(0, at) + '.' + number.substr(at + sep.size());
             }
         }
         double x = 0;

@@ -1,0 +1,100 @@
+// The economy around the two currencies: income, experience, bonuses, boosts, free
+// rewards, offline earnings and the idle-time interstitial.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "numbers/BigNumber.h"
+#include "numbers/Singleton.h"
+#include "persistence/Records.h"
+
+namespace bz {
+
+// The four timed boosts, switched on by rewarded videos.
+enum PropItem : int32_t {
+    AUTO_MERGE = 101,
+    AUTO_TAP = 102,
+    TAP_REVENUE = 103,
+    IDLE_REVENUE = 104,
+};
+
+// The six bonuses bought with gems.
+enum LevelUpItem : int32_t {
+    IDLE_COINS = 1001,
+    ANIMAL_DISCOUNT = 1002,
+    OFFLINE_EARNING = 1003,
+    TAP_COINS = 1004,
+    CRITICAL_RATIO = 1005,
+    CRITICAL_COINS = 1006,
+};
+
+class PlayerDataManager final : public Singleton<PlayerDataManager> {
+public:
+    // Revenue.
+    BigNumber TapCoins() const;
+    // A critical tap is shown differently but pays the ordinary amount.
+    BigNumber CriticalTapCoins() const;
+    BigNumber IdleCoins() const;
+    float CriticalRatio() const;
+    std::pair<bool, BigNumber> RandomTapCoins() const;
+
+    // Bonuses.
+    float GetUpgradeMultiplier(int32_t itemId, int32_t lv) const;
+    int32_t GetUpgradeGemPrice(int32_t itemId) const;
+    int32_t GetBuffLevel(int32_t itemId) const;
+    // Raises a bonus by one level; the screen has taken the gems beforehand.
+    void UpgradeBuffItem(int32_t itemId);
+
+    // Experience: at most one level per call.
+    void AddPlayerExp(int64_t exp);
+
+    // Free coins.
+    int64_t FreeCoinsCountDown();
+    void UpdateFreeCoins();
+    bool ClaimFreeCoins();
+
+    // Free gems.
+    bool ClaimFreeGems();
+    bool IsFreeGemsAvailable() const;
+    void UpdateFreeGems();
+
+    // Boosts.
+    bool IsPropActive(int32_t propItemId) const;
+    int64_t GetPropActiveDuration(int32_t propItemId) const;
+    int64_t GetPropActiveCountdown(int32_t propItemId) const;
+    bool ActivateProp(int32_t propItemId);
+
+    // The box reward handed from the board to the quiz (the record type has the name
+    // the property would have, hence Get/Set).
+    const std::optional<bz::MergeBoxRewardData>& GetMergeBoxRewardData() const {
+        return mergeBoxRewardData;
+    }
+    void SetMergeBoxRewardData(std::optional<bz::MergeBoxRewardData> data) {
+        mergeBoxRewardData = std::move(data);
+    }
+
+    // Idle-time interstitial.
+    void ResetStaticInterDelta() { staticInterDelta = 0.0f; }
+    void UpdateStaticInterDelta(float delta);
+    float StaticInterDelta() const { return staticInterDelta; }
+
+    // Offline earnings.
+    bool AttemptOpenOfflineView();
+    bool IsOfflineRewardActive() const;
+    int64_t GetOfflineDuration() const;
+    BigNumber GetOfflineCoins() const;
+    int ShouldOpenOfflineView() const { return shouldOpenOfflineView; }
+
+private:
+    friend class Singleton<PlayerDataManager>;
+    PlayerDataManager() = default;
+
+    std::optional<bz::MergeBoxRewardData> mergeBoxRewardData;
+    float staticInterDelta = 0.0f;
+    // 0: not decided in this run, 1: decided, 2: due.
+    int shouldOpenOfflineView = 0;
+};
+
+}  // namespace bz

@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "RulesFixture.h"
+#include "numbers/RandomUtils.h"
+#include "persistence/CommonDataCollection.h"
+#include "persistence/LevelUpDataCollection.h"
+#include "rules/BuildingDataManager.h"
+#include "rules/MessageBus.h"
+#include "rules/Messages.h"
+#include "rules/PlayerDataManager.h"
+
+namespace bz::test {
+namespace {
+
+class PlayerDataManagerTest : public RulesTest {
+protected:
+    PlayerDataManager& player() { return PlayerDataManager::Instance(); }
+    void SetBuff(int32_t item, int32_t level) {
+        LevelUpDataCollection::Instance().SetAndSave(std::to_string(item), level);
+    }
+};
+
+TEST_F(PlayerDataManagerTest, BoostRunsUpToAndIncludingItsLastSecond) {
+    EXPECT_FALSE(player().IsPropActive(TAP_REVENUE));  // never started
+    EXPECT_TRUE(player().ActivateProp(TAP_REVENUE));
+    Advance(120);
+    EXPECT_TRUE(player().IsPropActive(TAP_REVENUE));
+    EXPECT_EQ(player().GetPropActiveCountdown(TAP_REVENUE), 0);
+    EXPECT_EQ(player().GetPropActiveDuration(TAP_REVENUE), 120);
+    Advance(1);
+    EXPECT_FALSE(player().IsPropActive(TAP_REVENUE));
+    EXPECT_EQ(player().GetPropActiveCountdown(TAP_REVENUE), -1);
+}
+
+TEST_F(PlayerDataManagerTest, ReactivationRestartsTheFullDuration) {
+    player().ActivateProp(IDLE_REVENUE);
+    Advance(200);
+    player().ActivateProp(IDLE_REVENUE);
+    EXPECT_EQ(player().GetPropActiveCountdown(IDLE_REVENUE), 300);
+    for (int32_t id : {AUTO_MERGE, AUTO_TAP}) {
+        player().ActivateProp(id);
+        EXPECT_TRUE(player().IsPropActive(id));
+    }
+    EXPECT_FALSE(player().ActivateProp(105));
+    EXPECT_FALSE(player().IsPropActive(105));
+    EXPECT_EQ(player().GetPropActiveDuration(105), 0);
+    EXPECT_EQ(player().GetPropActiveCountdown(105), 0);
+}
+
+TEST_F(PlayerDataManagerTest, BoostsMultiplyTapAndIdleIncome) {
+    BuildingDataManager::Instance().AddResident(1, 2);  // tap 1 + 2, 20 per second
+    EXPECT_EQ(player().TapCoins().ToString(), "3");
+    EXPECT_EQ(player().IdleCoins().ToString(), "20");
+    player().ActivateProp(TAP_REVENUE);
+    player().ActivateProp(IDLE_REVENUE);
+    EXPECT_EQ(player().TapCoins().ToString(), "9");
+    EXPECT_EQ(player().CriticalTapCoins().ToString(), "9");
+    EXPECT_EQ(player().IdleCoins().ToString(), "40");
+}
+
+TEST_F(PlayerDataManagerTest, CriticalTapPaysTheOrdinaryAmount) {
+    SetSettings({{"click_critical_ratio_base", "1"}, {"click_critical_ratio_delta", "0"}});
+    int criticals = 0;
+    for (int i = 0; i < 200; ++i) {
+        const auto [critical, coins] = player().RandomTapCoins();
+        criticals += critical ? 1 : 0;
+        EXPECT_EQ(coins.ToString(), "1");
+    }
+    // u <= v with both uniform on [0, 1]: about half.
+    EXPECT_GT(criticals, 60);
+    EXPECT_LT(criticals, 140);
+    SetSettings({{"click_critical_ratio_base", "0"}, {"click_critical_ratio_delta", "0"}});
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_FALSE(player().RandomTapCoins().first);
+    }
+}
+
+TEST_F(PlayerDataManagerTest, SameSeedSameTaps) {
+    std::vector<bool> first;
+    std::vector<bool> second;
+    SharedRandom().Seed(7);
+    for (int i = 0; i < 30; ++i) {
+        first.push_back(player().RandomTapCoins().first);
+    }
+    SharedRandom().Seed(7);
+    for (int i = 0; i < 30; ++i) {
+        second.push_back(player().RandomTapCoins().first);
+    }
+    EXPECT_EQ(first, second);
+}
+
+struct MultiplierCase {
+    int32_t item;
+    int32_t level;
+    float expected;
+};
+
+TEST_F(PlayerDataManagerTest, BonusValuesByLevel) {
+    const std::vector<MultiplierCase> cases{
+        {IDLE_COINS, 0, 1.0f},      {IDLE_COINS, 4, 2.0f},      {ANIMAL_DISCOUNT, 2, 2.0f},
+        {OFFLINE_EARNING, 0, 1.0f}, {OFFLINE_EARNING, 3, 2.5f}, {TAP_COINS, 8, 2.0f},
+        {CRITICAL_RATIO, 4, 0.5f},  {CRITICAL_COINS, 2, 3.5f},  {1007, 3, 0.0f},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FLOAT_EQ(player().GetUpgradeMultiplier(c.item, c.level), c.expected)
+            << c.item << " at " << c.level;
+    }
+    SetBuff(CRITICAL_RATIO, 4);
+    EXPECT_FLOAT_EQ(player().CriticalRatio(), 0.5f);
+}
+
+TEST_F(PlayerDataManagerTest, UpgradePriceGrowsAndUpgradeAnnounces) {
+    int changes = 0;
+    MessageBus::Instance().Subscribe<Messages::BuffLvChange>(this, [&] { ++changes; });
+    // floor(10 x (0.5 x lv + 1)): 10, 15, 20, 25.
+    for (int32_t expected : {10, 15, 20, 25}) {
+        EXPECT_EQ(player().GetUpgradeGemPrice(TAP_COINS), expected);
+        player().UpgradeBuffItem(TAP_COINS);
+    }
+    EXPECT_EQ(player().GetBuffLevel(TAP_COINS), 4);
+    EXPECT_EQ(changes, 4);
+    EXPECT_THROW(player().GetUpgradeGemPrice(2000), std::out_of_range);
+}
+
+TEST_F(PlayerDataManagerTest, ExperienceRaisesAtMostOneLevelPerCall) {
+    std::vector<std::string> seen;
+    auto& bus = MessageBus::Instance();
+    bus.Subscribe<Messages::PlayerLvChange>(this, [&] { seen.push_back("lv"); });
+    bus.Subscribe<Messages::PlayerExpChange>(this, [&] { seen.push_back("exp"); });
+    player().AddPlayerExp(60);
+    EXPECT_EQ(CommonDataCollection::PlayerLv(), 1);
+    EXPECT_EQ(CommonDataCollection::PlayerExp(), 60);
+    player().AddPlayerExp(190);  // 250: crosses two thresholds of 100
+    EXPECT_EQ(CommonDataCollection::PlayerLv(), 2);
+    EXPECT_EQ(CommonDataCollection::PlayerExp(), 150);
+    EXPECT_EQ(seen, (std::vector<std::string>{"exp", "lv", "exp"}));
+    CommonDataCollection::SetPlayerLv(41);  // beyond the table
+    EXPECT_THROW(player().AddPlayerExp(1), std::out_of_range);
+}
+
+TEST_F(PlayerDataManagerTest, ClaimingFreeCoinsPaysEveryWaitingUnit) {
+    BuildingDataManager::Instance().AddResident(1, 1);  // 10 per second
+    EXPECT_FALSE(player().ClaimFreeCoins());
+    CommonDataCollection::SetFreeCoinsCount(3);
+    EXPECT_TRUE(player().ClaimFreeCoins());
+    EXPECT_EQ(CommonDataCollection::Coins().ToString(), "60");  // 10 x 3 x 2
+    EXPECT_EQ(CommonDataCollection::FreeCoinsCount(), 0);
+}
+
+TEST_F(PlayerDataManagerTest, FreeCoinsRefillOnePerPeriodUpToTheCache) {
+    EXPECT_EQ(player().FreeCoinsCountDown(), 60);  // starts the period
+    Advance(59);
+    player().UpdateFreeCoins();
+    EXPECT_EQ(CommonDataCollection::FreeCoinsCount(), 0);
+    Advance(1);
+    player().UpdateFreeCoins();
+    EXPECT_EQ(CommonDataCollection::FreeCoinsCount(), 1);
+    EXPECT_EQ(CommonDataCollection::FreeCoinsTimestamp(), 0);
+    // A long absence earns one unit only; the next period starts when next read.
+    Advance(10000);
+    EXPECT_EQ(player().FreeCoinsCountDown(), 60);
+    Advance(60);
+    player().UpdateFreeCoins();
+    EXPECT_EQ(CommonDataCollection::FreeCoinsCount(), 2);
+    CommonDataCollection::SetFreeCoinsCount(5);
+    Advance(60);
+    player().UpdateFreeCoins();
+    Advance(60);
+    player().UpdateFreeCoins();
+    EXPECT_EQ(CommonDataCollection::FreeCoinsCount(), 5);
+}
+
+TEST_F(PlayerDataManagerTest, FreeGemsAreDailyAndResetOnTheFirstStartOfANewDay) {
+    player().UpdateFreeGems();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(player().IsFreeGemsAvailable());
+        EXPECT_TRUE(player().ClaimFreeGems());
+    }
+    EXPECT_FALSE(player().IsFreeGemsAvailable());
+    EXPECT_FALSE(player().ClaimFreeGems());
+    EXPECT_EQ(CommonDataCollection::Gems(), 30);
+    Advance(86400);
+    player().UpdateFreeGems();
+    EXPECT_EQ(CommonDataCollection::FreeGemsCount(), 0);
+    EXPECT_TRUE(player().ClaimFreeGems());
+}
+
+struct OfflineCase {
+    const char* name;
+    int64_t away;
+    int32_t unlockLv;
+    int64_t serverBehindMs;
+    bool active;
+    int64_t duration;
+};
+
+TEST_F(PlayerDataManagerTest, OfflineEarningsRules) {
+    const std::vector<OfflineCase> cases{
+        {"short absence", 299, 3, 0, false, 299},
+        {"paid absence", 300, 3, 0, true, 300},
+        {"few animals", 3600, 2, 0, false, 3600},
+        {"clock a day ahead", 3600, 3, 86'400'000, false, 3600},
+        {"almost a day", 3600, 3, 86'399'999, true, 3600},
+        {"ten days", 864000, 3, 0, true, 7200},
+    };
+    for (const auto& c : cases) {
+        CommonDataCollection::SetOfflineTimestamp(Now() - c.away);
+        CommonDataCollection::SetGameUnlockLv(c.unlockLv);
+        CommonDataCollection::SetLastServerTimestampMS(clock.UtcMilliseconds() - c.serverBehindMs);
+        EXPECT_EQ(player().IsOfflineRewardActive(), c.active) << c.name;
+        EXPECT_EQ(player().GetOfflineDuration(), c.duration) << c.name;
+    }
+    CommonDataCollection::SetOfflineTimestamp(0);
+    EXPECT_EQ(player().GetOfflineDuration(), 0);
+    EXPECT_FALSE(player().IsOfflineRewardActive());
+}
+
+TEST_F(PlayerDataManagerTest, OfflineCoinsUseEveryUnlockedAnimalAndTheBonus) {
+    CommonDataCollection::SetGameUnlockLv(3);  // 10 + 20 + 30 per second
+    CommonDataCollection::SetOfflineTimestamp(Now() - 1000);
+    // 60 x 0.5 x 1000 x (0.5 x 2 + 1).
+    SetBuff(OFFLINE_EARNING, 2);
+    EXPECT_EQ(player().GetOfflineCoins().ToString(), "60K");
+}
+
+TEST_F(PlayerDataManagerTest, OfflineViewIsDecidedOncePerRun) {
+    CommonDataCollection::SetGameUnlockLv(3);
+    CommonDataCollection::SetOfflineTimestamp(Now() - 1000);
+    CommonDataCollection::SetLastServerTimestampMS(clock.UtcMilliseconds());
+    EXPECT_FALSE(player().AttemptOpenOfflineView());  // island not open
+    services.openWindows = {"PlanetUIView"};
+    EXPECT_FALSE(player().AttemptOpenOfflineView());  // not logged in
+    EXPECT_EQ(player().ShouldOpenOfflineView(), 0);
+    services.userId = "u1";
+    EXPECT_TRUE(player().AttemptOpenOfflineView());
+    EXPECT_EQ(services.windowCalls, (std::vector<std::string>{"open OfflineView 4"}));
+    EXPECT_FALSE(player().AttemptOpenOfflineView());
+
+    Restart();
+    CommonDataCollection::SetOfflineTimestamp(Now() - 10);  // too short: decided as not due
+    EXPECT_FALSE(player().AttemptOpenOfflineView());
+    EXPECT_EQ(player().ShouldOpenOfflineView(), 1);
+    CommonDataCollection::SetOfflineTimestamp(Now() - 1000);
+    EXPECT_FALSE(player().AttemptOpenOfflineView());
+}
+
+TEST_F(PlayerDataManagerTest, IdleInterstitialCountsOnlyWhileNoVideoRuns) {
+    services.idle = false;
+    player().UpdateStaticInterDelta(100.0f);
+    EXPECT_EQ(player().StaticInterDelta(), 0.0f);
+    services.idle = true;
+    player().UpdateStaticInterDelta(30.0f);
+    player().ResetStaticInterDelta();
+    player().UpdateStaticInterDelta(59.0f);
+    EXPECT_TRUE(services.interstitials.empty());
+    player().UpdateStaticInterDelta(1.0f);
+    EXPECT_EQ(services.interstitials, (std::vector<std::string>{"Inter_GlobalStatic"}));
+    EXPECT_EQ(services.designEvents, (std::vector<std::string>{"Global:Static"}));
+    EXPECT_EQ(player().StaticInterDelta(), 0.0f);
+}
+
+}  // namespace
+}  // namespace bz::test
