@@ -433,7 +433,7 @@ DropOutcome AnimalDataManager::DropAnimal(int32_t source, int32_t target, bool t
 
 void AnimalDataManager::PrepareMerge(int32_t source, int32_t target, MergeAnimation animation) {
     const int32_t level = Pit(source).level;
-    mergeAction = [this, source, target, level, animation = std::move(animation)] {
+    std::function<void()> action = [this, source, target, level, animation = std::move(animation)] {
         // A merge held back for a balloon level refers to pits by index: if the player moved
         // those animals meanwhile, merging now would overwrite other animals.
         if (!HoldsAnimal(source, level) || !HoldsAnimal(target, level)) {
@@ -452,6 +452,7 @@ void AnimalDataManager::PrepareMerge(int32_t source, int32_t target, MergeAnimat
         }
     };
     if (level + 1 > CommonDataCollection::GameUnlockLv()) {
+        mergeAction = std::move(action);
         CommonDataCollection::SetGameLv(level + 1);
         SoundService().PlayEffect(Effects::MERGE);
         if (CommonDataCollection::GuideStep() == 13 &&
@@ -469,7 +470,9 @@ void AnimalDataManager::PrepareMerge(int32_t source, int32_t target, MergeAnimat
         AnalyticsService().DesignEvent("Main", "MergeAnimal");
         AdsService().ShowInterstitial("Inter_MainMergeAnimal");
     }
-    RunMergeAction();
+    // Runs on its own: the player may be back on the board while a merge still waits for
+    // its balloon level, and that one must survive this merge.
+    action();
 }
 
 bool AnimalDataManager::OpenBox(int32_t index) {

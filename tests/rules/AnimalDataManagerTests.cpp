@@ -272,6 +272,21 @@ TEST_F(AnimalDataManagerTest, HeldBackMergeIsDroppedWhenItsAnimalsMoved) {
     EXPECT_FALSE(board().MergeAction());
 }
 
+TEST_F(AnimalDataManagerTest, MergesMadeWhileTheBalloonLevelWaitsKeepTheHeldBackMerge) {
+    // The player comes back to the board before passing the balloon level and merges
+    // older animals meanwhile.
+    CommonDataCollection::SetGameUnlockLv(2);
+    Place({2, 2, 1, 1});
+    EXPECT_EQ(board().DropAnimal(0, 1, false), DropOutcome::Merge);
+    EXPECT_EQ(board().DropAnimal(2, 3, false), DropOutcome::Merge);
+    EXPECT_EQ(Levels()[3], 2);
+    ASSERT_TRUE(board().MergeAction());
+    CommonDataCollection::SetGameUnlockLv(3);
+    board().RunMergeAction();
+    EXPECT_EQ(Levels(), (std::vector<int32_t>{0, 3, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(log, (std::vector<std::string>{"merge 3", "level", "merge 1", "level"}));
+}
+
 TEST_F(AnimalDataManagerTest, DroppedAnimalsReachTheStoreWithTheNextSave) {
     board().DropPetData(3);
     EXPECT_EQ(log, (std::vector<std::string>{"drop 0"}));
