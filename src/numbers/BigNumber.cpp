@@ -1,5 +1,6 @@
 #include "numbers/BigNumber.h"
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 
@@ -107,10 +108,51 @@ BigNumber::BigNumber(BigDecimal number, int32_t d) : number(std::move(number)), 
 
 BigNumber::BigNumber(std::string_view raw) : BigNumber(Parse(raw)) {}
 
+namespace {
+
+// The text ToString writes for a unit index past the table: mantissa, "e", 3 x index.
+// Returns false when raw does not end in that form.
+bool ParsePowerForm(std::string_view raw, BigDecimal& mantissa, int32_t& index) {
+    const size_t e = raw.rfind('e');
+    if (e == std::string_view::npos) {
+        return false;
+    }
+    std::string_view power = raw.substr(e + 1);
+    const bool negative = power.starts_with('-');
+    if (negative) {
+        power.remove_prefix(1);
+    }
+    if (power.empty() || power.size() > 12 ||
+        !std::all_of(power.begin(), power.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return false;
+    }
+    int64_t value = 0;
+    for (char c : power) {
+        value = value * 10 + (c - '0');
+    }
+    if (value % 3 != 0) {
+        throw FormatError("power of ten is not a whole unit: \"" + std::string(raw) + "\"");
+    }
+    mantissa = BigDecimal::Parse(raw.substr(0, e));
+    index = CheckedIndex(negative ? -value / 3 : value / 3);
+    return true;
+}
+
+}  // namespace
+
 BigNumber BigNumber::Parse(std::string_view raw) {
     size_t start = raw.size();
     while (start > 0 && IsAsciiLetter(raw[start - 1])) {
         --start;
+    }
+    if (start == raw.size()) {
+        BigDecimal mantissa;
+        int32_t index = 0;
+        if (ParsePowerForm(raw, mantissa, index)) {
+            BigNumber result(std::move(mantissa), index, Raw{});
+            result.Normalize();
+            return result;
+        }
     }
     BigNumber result(BigDecimal::Parse(raw.substr(0, start)),
                      start == raw.size() ? 0 : NotationIndex(raw.substr(start)), Raw{});

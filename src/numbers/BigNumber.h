@@ -42,7 +42,8 @@ public:
 
     // Mantissa (optional sign, digits, one locale separator) and an optional trailing letter
     // suffix looked up case-sensitively in NOTATIONS ("k" is index 15; an unknown suffix counts
-    // as index -1, i.e. divides by 1000). FormatError on a bad mantissa.
+    // as index -1, i.e. divides by 1000). Also reads the power form ToString writes past "zz"
+    // ("1.5e171"; the power must be a multiple of 3). FormatError on a bad mantissa.
     static BigNumber Parse(std::string_view raw);
 
     const BigDecimal& Number() const { return number; }
@@ -97,7 +98,7 @@ public:
     BigDecimal ToDecimal() const;
     // The mantissa's first five characters (sign and separator count) and the suffix. A unit
     // index outside 0..56 has no suffix: it prints as the truncated mantissa, "e" and the
-    // power of ten (3 x index), e.g. "1.5e171"; Parse rejects that form.
+    // power of ten (3 x index), e.g. "1.5e171", which Parse reads back.
     std::string ToString() const { return ToString(5); }
     // The same with n mantissa characters (n below 0 counts as 0).
     std::string ToString(int n) const;

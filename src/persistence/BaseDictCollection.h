@@ -79,7 +79,7 @@ public:
         for (const auto& [key, model] : t.Entries()) {
             json[key] = WriteModel(model);
         }
-        return json.dump();
+        return DumpCompact(json);
     }
     static Content ParseContent(const std::optional<std::string>& r) {
         Content content;

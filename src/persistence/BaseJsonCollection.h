@@ -90,7 +90,7 @@ public:
         if (t.is_null()) {
             return std::nullopt;
         }
-        return t.dump();
+        return DumpCompact(t);
     }
     Content Deserialize(const std::optional<std::string>& r) const override {
         return ParseJsonCollectionText(r);

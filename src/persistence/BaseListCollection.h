@@ -84,7 +84,7 @@ public:
         for (const TModel& model : t) {
             json.push_back(WriteModel(model));
         }
-        return json.dump();
+        return DumpCompact(json);
     }
     static Content ParseContent(const std::optional<std::string>& r) {
         Content content;

@@ -43,7 +43,7 @@ public:
         if (!t) {
             return std::nullopt;
         }
-        return WriteModel(*t).dump();
+        return DumpCompact(WriteModel(*t));
     }
     static Content ParseContent(const std::optional<std::string>& r) {
         if (!r) {

@@ -18,6 +18,13 @@ std::string ReadString(const ordered_json& value);
 // A float written with the fewest digits that read back as the same float (1.1f as 1.1).
 ordered_json FloatJson(float value);
 
+// The compact stored text. A text value with bytes that are not UTF-8 (from a device or SDK
+// string) gets U+FFFD in their place instead of making every later save of the collection
+// throw.
+inline std::string DumpCompact(const ordered_json& json) {
+    return json.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+}
+
 // Model conversions for the plain model types of the collections; records add their own.
 inline void ReadModel(const ordered_json& json, int32_t& out) {
     out = ReadInt32(json);

@@ -54,16 +54,22 @@ void PersistentCollection::SavePersistent() {
     lastCacheTime_ = GameTimeNow();
     updatedSinceLastCache_ = false;
     PersistenceManager& pm = PersistenceManager::Instance();
-    std::optional<std::string> text = SaveContent();
     bool stored = true;
-    if (!text) {
-        if (inFile_) {
-            pm.DeleteFile(name_);
+    try {
+        std::optional<std::string> text = SaveContent();
+        if (!text) {
+            if (inFile_) {
+                pm.DeleteFile(name_);
+            } else {
+                pm.DeletePrefs(name_);
+            }
         } else {
-            pm.DeletePrefs(name_);
+            stored = inFile_ ? pm.SetFile(name_, *text) : pm.SetPrefs(name_, *text);
         }
-    } else {
-        stored = inFile_ ? pm.SetFile(name_, *text) : pm.SetPrefs(name_, *text);
+    } catch (...) {
+        // The caller hears of it; the change must still count as unsaved.
+        updatedSinceLastCache_ = true;
+        throw;
     }
     // A write the store refused stays pending, so the next check tries again.
     if (!stored) {

@@ -45,7 +45,7 @@ TEST(BigNumber, ParseAndPrintExamples) {
     for (const Case& c : cases) {
         EXPECT_EQ(Exact(N(c.text)), c.exact) << c.text;
     }
-    for (const char* bad : {"", "K", "1.5.K K", "1e999999999", "--5", "1,5K", "5 K!"}) {
+    for (const char* bad : {"", "K", "1.5.K K", "1e999999998", "--5", "1,5K", "5 K!"}) {
         EXPECT_THROW(N(bad), FormatError) << bad;
     }
 }
@@ -144,8 +144,13 @@ TEST(BigNumber, UnitsPastTheTableUseAPowerOfTen) {
     const BigNumber big = N("1.5zz") * N("1K");
     EXPECT_EQ(big.Digits(), 57);
     EXPECT_EQ(big.ToString(), "1.5e171");
-    EXPECT_THROW(N(big.ToString().c_str()), FormatError);
+    // The stored coin text must read back, past the table too.
+    EXPECT_TRUE(N(big.ToString().c_str()).Equals(big));
     EXPECT_EQ(BigNumber(0.0, -1).ToString(), "0e-3");
+    EXPECT_EQ(N("0e-3").Digits(), -1);
+    EXPECT_EQ(N("2500e171").ToString(), "2.5e174");
+    EXPECT_THROW(N("1.5e170"), FormatError);
+    EXPECT_THROW(N("x1e171"), FormatError);
     EXPECT_EQ(BigNumber(1e300, 0).Digits(), 100);
 }
 

@@ -292,5 +292,34 @@ TEST_F(CollectionTest, AWriteTheStoreRefusedStaysPending) {
     EXPECT_EQ(dict.Get("a"), 1) << "the cache keeps its content";
 }
 
+TEST_F(CollectionTest, ATextThatIsNotUtf8DoesNotStopTheSaves) {
+    TestJson json;
+    json.SetValue("name", std::string("Pixel\xff"));
+    json.SetValue("Gems", int32_t{5});
+    ASSERT_NO_THROW(json.Save());
+    EXPECT_FALSE(json.UpdatedSinceLastCache());
+    EXPECT_EQ(Stored("TestJson"), "{\"name\":\"Pixel\xEF\xBF\xBD\",\"Gems\":5}");
+}
+
+// A store that fails with an exception, as a broken database would.
+class ThrowingStore final : public IPrefsStore {
+public:
+    std::optional<std::string> GetString(std::string_view) override { return std::nullopt; }
+    bool SetString(std::string_view, std::string_view) override {
+        throw std::runtime_error("disk I/O error");
+    }
+    bool DeleteKey(std::string_view) override { return false; }
+    bool Apply(std::span<const PrefsWrite>) override { return false; }
+    std::vector<std::string> Keys() override { return {}; }
+};
+
+TEST_F(CollectionTest, ASaveThatThrowsLeavesTheChangePending) {
+    InstallStore(std::make_unique<ThrowingStore>());
+    TestDict dict;
+    EXPECT_THROW(dict.SetAndSave("a", 1), std::runtime_error);
+    EXPECT_TRUE(dict.UpdatedSinceLastCache());
+    EXPECT_EQ(dict.Get("a"), 1);
+}
+
 }  // namespace
 }  // namespace bz
