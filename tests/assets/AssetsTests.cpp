@@ -317,7 +317,9 @@ void CollectTemplateSprites(const json& node, const std::string& key, const std:
             CollectTemplateSprites(v, k, where, out, places);
         }
     } else if (node.is_array()) {
-        if (spriteKey && node.size() == 2 && node[0].is_string() && node[1].is_string()) {
+        // A list of "Atlas:sprite" texts is a list of references, not one [atlas, sprite] pair.
+        if (spriteKey && node.size() == 2 && node[0].is_string() && node[1].is_string() &&
+            node[0].get<std::string>().find(':') == std::string::npos) {
             out.emplace_back(node[0], node[1]);
             places.push_back(where);
             return;

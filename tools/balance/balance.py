@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Balance data of Balloon Zoo: builds the long tables from a few curves and plays a quick
-greedy simulation to show how the first hours feel.
+"""Balance data of Balloon Zoo: builds the long tables from a few curves and checks them
+against the target curve with the rules-layer simulator (tools/sim).
 
-    python3 tools/balance/balance.py           # print the simulated timeline
-    python3 tools/balance/balance.py --write   # also rewrite assets/CSV/animal.csv and player_lv.csv
+    python3 tools/balance/balance.py --write   # rewrite assets/CSV/animal.csv and player_lv.csv
+    python3 tools/balance/balance.py --sim build/rel/tools/sim/balloonzoo-sim [--set PRICE_GROWTH=2.4]
+        # play the tables (or a variant, in a scratch folder) with the simulator and
+        # compare the unlock times with the target curve
 
 The short tables (building, level_up, quiz, base) are edited by hand in assets/CSV/.
 """
@@ -18,8 +20,9 @@ ANIMALS_TSV = os.path.join(ROOT, "tools", "art", "animals.tsv")
 
 # --- curves ------------------------------------------------------------------------------
 LEVELS = 45
-PRICE_1 = 300         # coins for the first chick (two minutes of its income)
-PRICE_GROWTH = 2.3    # each level's base price over the one below
+PRICE_1 = 350         # coins for the first chick
+PRICE_GROWTH = 2.5    # each level's base price over the one below (level 2 over level 1)...
+PRICE_GROWTH_RISE = 0.05  # ...rising evenly by this much up to level 45 over level 44
 PRICE_COEFF_EARLY = 0.10  # price growth per purchase, low levels (bought most often)
 PRICE_COEFF_LATE = 0.06
 CPS_1 = 1.0           # coins per second of a chick resident
@@ -61,7 +64,10 @@ def read_animals():
 
 
 def price(level):
-    return PRICE_1 * PRICE_GROWTH ** (level - 1)
+    value = PRICE_1
+    for k in range(2, level + 1):
+        value *= PRICE_GROWTH + PRICE_GROWTH_RISE * (k - 2) / (LEVELS - 2)
+    return value
 
 
 def cps(level):
@@ -77,8 +83,9 @@ def price_coeff(level):
 
 
 def reward0(level):
-    # Enough to pay for a good part of the next merge chain: about three coin-mode animals.
-    buy = 1 if level < 5 else level - 3
+    # A head start on the next chain: a couple of the newest coin animals (16 of them make
+    # the next level), so the reward does not flatten the curve.
+    buy = 1 if level < 5 else level - 4
     return REWARD0_BUYS * price(buy) + REWARD0_SECONDS * sum(cps(k) for k in range(1, level + 1))
 
 
@@ -153,148 +160,91 @@ def write_tables():
               ["Player level", "Exp to leave it", "Gems on reaching the next"], lv_rows)
 
 
-# --- simulation --------------------------------------------------------------------------
-def read_base():
-    with open(os.path.join(CSV_DIR, "base.csv"), newline="") as f:
-        rows = list(csv.reader(f))[2:]
-    return {r[0]: float(r[1]) for r in rows if r}
+# --- the target curve and the real simulator ----------------------------------------------
+# Time from animal n - 1 to animal n (balloon level included) for the simulator's default
+# player: TARGET_GAP_2 minutes for the mouse, then TARGET_GROWTH times longer each level.
+TARGET_GAP_2 = 1.15
+TARGET_GROWTH = 1.12
 
 
-def simulate(hours, taps_per_sec=1.0, balloon_secs=40, quiz_right=0.7, videos=False):
-    base = read_base()
-    animals = animal_rows()
-    a_price = {r["level"]: big_value(r["price"]) for r in animals}
-    a_coeff = {r["level"]: float(r["price_coeff"]) for r in animals}
-    a_cps = {r["level"]: big_value(r["coin_per_sec"]) for r in animals}
-    a_cpc = {r["level"]: big_value(r["coin_per_click"]) for r in animals}
-    grid_init, grid_int = int(base["grid_init_num"]), int(base["grid_unlock_lv_int"])
-    box_int, box_lv = base["box_int"], base["box_unlock_lv"]
-    bought = {}
-    pits = [0] * grid_init
-    coins, gems, unlock, plv, pexp, blevel = 0.0, 0, 0, 1, 0, 1
-    free_claims, free_timer, box_timer, pause = 20, 0.0, 0.0, 0.0
-    t, log, video_timer = 0.0, [], 0.0
-    with open(os.path.join(CSV_DIR, "building.csv"), newline="") as f:
-        petland = list(csv.DictReader(f))[1]
-    stages = [int(x) for x in petland["level"].split("#")]
-    points = [float(x) for x in petland["multiplier"].split("#")]
-    max_level = int(petland["max_level"])
+def target_minutes(level):
+    """Play minutes at which animal `level` should be unlocked (animal 1 at minute 1)."""
+    return 1.0 + sum(TARGET_GAP_2 * TARGET_GROWTH ** (n - 2) for n in range(2, level + 1))
 
-    def mult(level):  # the building's coin multiplier, as the rules compute it
-        a = 100.0
-        for i, top in enumerate(stages):
-            a += points[i] * (min(level, top) - (stages[i - 1] if i else 0))
-            if level < top:
-                break
-        return a / 100
 
-    def unlock_next():
-        nonlocal unlock, coins, gems, pause
-        unlock += 1
-        coins += big_value(animals[unlock - 1]["reward0"])
-        gems += int(animals[unlock - 1]["reward1"])
-        pause += balloon_secs
-        log.append((t, unlock, plv, len(pits), gems, coins))
+def run_sim(sim, assets, hours, extra):
+    import subprocess
+    out = subprocess.run([sim, "--csv", "--hours", str(hours), "--assets", assets] + extra,
+                         check=True, capture_output=True, text=True).stdout
+    times, summary = {}, []
+    for line in out.splitlines():
+        cells = line.split(",")
+        if cells[0].isdigit():
+            times[int(cells[0])] = float(cells[2]) / 60
+        elif not line.startswith("animal_level"):
+            summary.append(line)
+    return times, summary
 
-    def gain_exp(e):
-        nonlocal pexp, plv, gems
-        pexp += e
-        need = player_exp(plv)
-        if pexp >= need:
-            pexp -= need
-            gems += rewardnum(plv)
-            plv += 1
-            if len(pits) < 12 and len(pits) - grid_init < plv // grid_int:
-                pits.append(0)
 
-    def drop(level):
-        for i, v in enumerate(pits):
-            if v == 0:
-                pits[i] = level
-                return True
-        return False
-
-    unlock_next()  # the tutorial balloon gives the chick
-    while t < hours * 3600 and unlock < LEVELS:
-        t += 1
-        if pause > 0:
-            pause -= 1
+def report(times):
+    """Prints reached vs target and returns the mean squared log error."""
+    err, count = 0.0, 0
+    print("animal  target     sim   ratio")
+    for level in range(1, LEVELS + 1):
+        want = target_minutes(level)
+        got = times.get(level)
+        if got is None:
+            print(f"{level:6d} {want:7.1f}       -")
             continue
-        res = range(1, unlock + 1)
-        idle = sum(a_cps[k] for k in res) * mult(blevel)
-        coins += idle + taps_per_sec * (1 + sum(a_cpc[k] for k in res))
-        # merges, lowest level first
-        merged = True
-        while merged:
-            merged = False
-            levels = sorted(v for v in pits if v > 0)
-            for lv in set(levels):
-                if levels.count(lv) >= 2:
-                    if lv + 1 > unlock:
-                        unlock_next()
-                    i = pits.index(lv)
-                    pits[i] = 0
-                    pits[pits.index(lv)] = lv + 1
-                    gain_exp(exp(lv + 1))
-                    merged = True
-                    break
-        # buy the cheapest coin-mode animal per chick-equivalent
-        top = 1 if unlock < 5 else unlock - 4
-        if 0 not in pits:  # a full board without a pair: recycle the smallest animal
-            pits[pits.index(min(pits))] = 0
-        for _ in range(3):
-            if 0 not in pits:
-                break
-            best = min(range(1, top + 1),
-                       key=lambda lv: a_price[lv] * (a_coeff[lv] * bought.get(lv, 0) + 1) / 2 ** lv)
-            p = a_price[best] * (a_coeff[best] * bought.get(best, 0) + 1)
-            if coins < p:
-                break
-            coins -= p
-            bought[best] = bought.get(best, 0) + 1
-            drop(best)
-        if unlock >= 5 and 0 in pits and gems >= base["animal_gem_cost"] + 40 and False:
-            gems -= int(base["animal_gem_cost"])
-            drop(unlock - 2)
-        if gems >= blevel + 10 and blevel < max_level:
-            gems -= blevel + 10
-            blevel += 1
-        if videos:
-            video_timer += 1
-            if video_timer >= 180 and unlock >= 5:
-                video_timer = 0
-                drop(unlock - 3)
-        if unlock >= box_lv:
-            box_timer += 1
-            if box_timer >= box_int:
-                box_timer = 0
-                if len(log) % 2:
-                    coins += idle * base["box_coin_mutiplier"] * 2 * quiz_right
-                else:
-                    drop(max(unlock - 4, 1) + (1 if quiz_right >= 0.5 else 0))
-        free_timer += 1
-        if free_timer >= base["free_coin_topup_int"]:
-            free_timer = 0
-            free_claims = min(free_claims + 1, int(base["free_coin_cache_count"]))
-        if free_claims >= 10 and unlock >= 3:
-            coins += idle * free_claims * base["free_coin_mutiplier"]
-            free_claims = 0
-    return log
+        ratio = got / want
+        err += math.log(ratio) ** 2
+        count += 1
+        print(f"{level:6d} {want:7.1f} {got:7.1f}   {ratio:5.2f}")
+    return err / max(count, 1)
+
+
+def write_to(out_dir):
+    """Writes the generated tables and copies the hand-edited ones into out_dir/CSV."""
+    import shutil
+    global CSV_DIR
+    src = CSV_DIR
+    os.makedirs(os.path.join(out_dir, "CSV"), exist_ok=True)
+    for name in ("base.csv", "building.csv", "level_up.csv", "quiz.csv"):
+        shutil.copy(os.path.join(src, name), os.path.join(out_dir, "CSV", name))
+    CSV_DIR = os.path.join(out_dir, "CSV")
+    try:
+        write_tables()
+    finally:
+        CSV_DIR = src
 
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--write", action="store_true")
-    ap.add_argument("--hours", type=float, default=30)
-    ap.add_argument("--videos", action="store_true")
+    ap.add_argument("--write", action="store_true", help="rewrite the generated tables")
+    ap.add_argument("--set", action="append", default=[], metavar="NAME=VALUE",
+                    help="try another value of a curve constant (with --sim)")
+    ap.add_argument("--sim", help="path of balloonzoo-sim: play the tables and compare")
+    ap.add_argument("--hours", type=float, default=48)
+    ap.add_argument("sim_args", nargs="*", help="more simulator options (after --)")
     args = ap.parse_args()
+    for item in args.set:
+        name, value = item.split("=", 1)
+        assert name in globals() and name.isupper(), name
+        globals()[name] = type(globals()[name])(float(value))
     if args.write:
         write_tables()
-    prev = 0
-    for t, lv, plv, npits, gems, coins in simulate(args.hours, videos=args.videos):
-        print(f"{t/60:8.1f} min  (+{(t-prev)/60:6.1f})  animal {lv:2d}  player lv {plv:3d}  "
-              f"pits {npits:2d}  gems {gems:5d}")
-        prev = t
+    if args.sim:
+        import tempfile
+        with tempfile.TemporaryDirectory() as tmp:
+            if args.write:
+                assets = os.path.dirname(CSV_DIR)
+            else:
+                write_to(tmp)
+                assets = tmp
+            times, summary = run_sim(args.sim, assets, args.hours, args.sim_args)
+        err = report(times)
+        print("\n".join(summary))
+        print(f"log error {err:.4f}")
 
 
 if __name__ == "__main__":

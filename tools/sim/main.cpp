@@ -142,6 +142,8 @@ struct Totals {
     int64_t sessions = 0;
     int64_t offlineClaims = 0;
     int64_t recycled = 0;
+    int64_t videoAnimals = 0;
+    int64_t boxAnimals = 0;
 };
 
 std::string Clock(double seconds) {
@@ -233,7 +235,9 @@ public:
         std::printf(
             "summary: %s played in %lld sessions, animal level %d, player level %d, coins %s, "
             "gems %d, taps %lld, bought %lld, merges %lld, boxes %lld, building level %d, "
-            "bonus upgrades %lld, offline claims %lld, videos %lld, recycled %lld\n",
+            "bonus upgrades %lld, offline claims %lld, videos %lld (%lld for animals), animal "
+            "boxes "
+            "%lld, recycled %lld\n",
             Clock(playSeconds).c_str(), static_cast<long long>(totals.sessions),
             CommonDataCollection::GameUnlockLv(), CommonDataCollection::PlayerLv(),
             CommonDataCollection::Coins().ToString().c_str(), CommonDataCollection::Gems(),
@@ -243,10 +247,32 @@ public:
             static_cast<long long>(totals.bonusUpgrades),
             static_cast<long long>(totals.offlineClaims),
             static_cast<long long>(services.videosWatched),
+            static_cast<long long>(totals.videoAnimals), static_cast<long long>(totals.boxAnimals),
             static_cast<long long>(totals.recycled));
+        double all = 0.0;
+        for (double e : earned) {
+            all += e;
+        }
+        if (all > 0.0) {
+            const auto share = [&](Source s) { return 100.0 * earned[static_cast<int>(s)] / all; };
+            std::printf(
+                "coins earned: taps %.0f%%, idle %.0f%%, free coins %.0f%%, offline %.0f%%, "
+                "boxes %.0f%%, unlock rewards %.0f%%\n",
+                share(Source::Taps), share(Source::Idle), share(Source::FreeCoins),
+                share(Source::Offline), share(Source::Boxes), share(Source::Rewards));
+        }
     }
 
 private:
+    enum class Source { Taps, Idle, FreeCoins, Offline, Boxes, Rewards, Count };
+
+    static double ToDouble(const BigNumber& n) { return n.ToDecimal().ToDouble(); }
+
+    void Earn(Source source, const BigNumber& coins) {
+        CurrencyDataManager::Instance().CoinsChange(coins, false);
+        earned[static_cast<int>(source)] += ToDouble(coins);
+    }
+
     const BaseCSVAutoModel& Settings() const {
         return AutoCsvReaderManager::Instance().BaseCSVAutoModelNative();
     }
@@ -276,7 +302,7 @@ private:
                 services.PlayAds(
                     "Video_Offline", [&](bool) { coins = coins * 3.0; }, [] {});
             }
-            CurrencyDataManager::Instance().CoinsChange(coins, false);
+            Earn(Source::Offline, coins);
             CommonDataCollection::SetOfflineTimestamp(TimeUtils::GetCurrentUTCSeconds());
             ++totals.offlineClaims;
         }
@@ -300,27 +326,29 @@ private:
             return;
         }
         auto& player = PlayerDataManager::Instance();
-        auto& currency = CurrencyDataManager::Instance();
         const bool watching = services.videoBusy > 0.0;
         services.Tick();
         // Taps on the island, unless a video covers the screen.
         tapCarry += watching ? 0.0 : opt.tapsPerSecond;
         while (tapCarry >= 1.0) {
             tapCarry -= 1.0;
-            currency.CoinsChange(player.RandomTapCoins().second, false);
+            Earn(Source::Taps, player.RandomTapCoins().second);
             ++totals.taps;
         }
         // The island's per-second income and the menu's auto-tap.
         const BigNumber idle = player.IdleCoins();
         if (idle.IsPositive()) {
-            currency.CoinsChange(idle, false);
+            Earn(Source::Idle, idle);
         }
         if (player.IsPropActive(AUTO_TAP)) {
-            currency.CoinsChange(player.TapCoins(), false);
+            Earn(Source::Taps, player.TapCoins());
         }
         player.UpdateFreeCoins();
         if (CommonDataCollection::FreeCoinsCount() > 0) {
+            const double before = ToDouble(CommonDataCollection::Coins());
             player.ClaimFreeCoins();
+            earned[static_cast<int>(Source::FreeCoins)] +=
+                ToDouble(CommonDataCollection::Coins()) - before;
         }
         if (services.CanWatch() && player.IsFreeGemsAvailable()) {
             services.PlayAds(
@@ -372,7 +400,7 @@ private:
         const auto& animals = AutoCsvReaderManager::Instance().AnimalCSVAutoModelDic();
         if (auto row = animals.find(level); row != animals.end()) {
             // The new-animal window pays its reward once.
-            CurrencyDataManager::Instance().CoinsChange(row->second.reward0, false);
+            Earn(Source::Rewards, row->second.reward0);
             CurrencyDataManager::Instance().GemsChange(row->second.reward1, false);
             const auto& building = AutoCsvReaderManager::Instance().BuildingCSVAutoModelDic().at(
                 CommonDataCollection::BuildingId());
@@ -410,8 +438,9 @@ private:
                 if (opt.quizRight) {
                     coins = coins * 2.0;
                 }
-                CurrencyDataManager::Instance().CoinsChange(coins, false);
+                Earn(Source::Boxes, coins);
             } else {
+                ++totals.boxAnimals;
                 const int32_t level =
                     std::max(CommonDataCollection::GameLv() - 4, 1) + (opt.quizRight ? 1 : 0);
                 board.DropPetData(
@@ -422,13 +451,10 @@ private:
         board.SaveData();
     }
 
+    // Gems go to whatever is cheapest next: a building level or a bonus level.
     void SpendGems() {
         auto& buildings = BuildingDataManager::Instance();
         auto& player = PlayerDataManager::Instance();
-        while (!buildings.IsMaxLevel(1) && buildings.UpgradeBuilding(1)) {
-            ++totals.buildingUpgrades;
-        }
-        // The cheapest bonus the gems pay for, one at a time.
         const auto& items = AutoCsvReaderManager::Instance().LevelUpCSVAutoModelDic();
         while (true) {
             int32_t best = 0;
@@ -443,13 +469,17 @@ private:
                     bestPrice = price;
                 }
             }
-            // Keep what the next building level costs.
-            const int32_t reserve =
-                buildings.IsMaxLevel(1)
-                    ? 0
-                    : buildings.GetPriceByLevel(1, buildings.GetBuildingData(1).Level);
-            if (best == 0 || CommonDataCollection::Gems() < bestPrice + reserve ||
-                !CurrencyDataManager::Instance().GemsChange(bestPrice, true)) {
+            const bool building = !buildings.IsMaxLevel(1);
+            const int32_t buildingPrice =
+                building ? buildings.GetPriceByLevel(1, buildings.GetBuildingData(1).Level) : 0;
+            if (building && (best == 0 || buildingPrice <= bestPrice)) {
+                if (!buildings.UpgradeBuilding(1)) {
+                    break;
+                }
+                ++totals.buildingUpgrades;
+                continue;
+            }
+            if (best == 0 || !CurrencyDataManager::Instance().GemsChange(bestPrice, true)) {
                 break;
             }
             player.UpgradeBuffItem(best);
@@ -491,8 +521,8 @@ private:
         }
     }
 
-    // Buys while a pit is free: the free video animal first, then the coin animal with the
-    // lowest price per level-1 animal it stands for.
+    // Buys while a pit is free: the free video animal first, then, of the newest coin animal
+    // and those that complete a pair, the one with the lowest price per level-1 animal.
     void BuyAnimals() {
         auto& board = AnimalDataManager::Instance();
         for (int guard = 0; guard < 12 && !services.balloonPending && HasFreePit(); ++guard) {
@@ -503,6 +533,7 @@ private:
             if (u >= 5 && services.CanWatch()) {
                 board.BuyAnimal(u - 3);
                 ++totals.purchases;
+                ++totals.videoAnimals;
                 MergeAll();
                 continue;
             }
@@ -514,9 +545,20 @@ private:
                 continue;
             }
             const int32_t top = u >= 5 ? u - 4 : 1;
+            // The newest coin animal, or a lower one that pairs with a lone animal on the
+            // board: buying anything else only fills pits with animals far below the newest.
+            std::vector<int32_t> lone;
+            for (const auto& [level, pits] : board.GetMergeData()) {
+                if (pits.size() == 1 && level < top) {
+                    lone.push_back(level);
+                }
+            }
             int32_t best = 0;
             double bestCost = 0.0;
             for (int32_t level = 1; level <= top; ++level) {
+                if (level != top && std::find(lone.begin(), lone.end(), level) == lone.end()) {
+                    continue;
+                }
                 const double cost =
                     board.GetCoinPrice(level).ToDecimal().ToDouble() / std::ldexp(1.0, level - 1);
                 if (best == 0 || cost <= bestCost) {
@@ -546,6 +588,8 @@ private:
     double lastRecycle = -1e9;
     std::vector<Row> rows;
     Totals totals;
+    // Coins earned by source, for the share line of the summary.
+    double earned[static_cast<int>(Source::Count)] = {};
 };
 
 }  // namespace

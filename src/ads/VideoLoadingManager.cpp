@@ -1,0 +1,132 @@
+#include "ads/VideoLoadingManager.h"
+
+#include <spdlog/spdlog.h>
+
+#include <utility>
+
+#include "ads/AdUnits.h"
+#include "ads/MainThreadDispatcher.h"
+#include "engine/MainThreadQueue.h"
+#include "rules/GameServices.h"
+
+namespace bz {
+namespace {
+
+constexpr const char* kCommonLoadingView = "CommonLoadingView";
+constexpr int kLayerUiTop = 10;
+
+}  // namespace
+
+void VideoLoadingManager::PlayAds(const std::string& mShowAdPlace,
+                                  std::function<void(bool)> onComplete,
+                                  std::function<void()> onFailure) {
+    if (videoStatus != VideoStatus::Idle) {
+        spdlog::debug("video {} ignored: {} still running", mShowAdPlace, showAdPlace);
+        return;
+    }
+    if (OfferWallGate().ShouldAdUnitDisplayOfferWall(mShowAdPlace)) {
+        // Whatever the wall reports, the screen gets its reward.
+        OfferWallGate().ShowOfferWall([onComplete](bool) {
+            if (onComplete) {
+                onComplete(true);
+            }
+        });
+        return;
+    }
+    MainThreadQueue& queue = MainThreadDispatcher::Instance();
+    mainQueue = &queue;
+    onCompleteListener = [&queue, onComplete = std::move(onComplete)](bool flag) {
+        if (onComplete) {
+            queue.Post([onComplete, flag] { onComplete(flag); });
+        }
+    };
+    onFailureListener = std::move(onFailure);
+    showAdPlace = mShowAdPlace;
+    TryLoadingVideo();
+}
+
+void VideoLoadingManager::TryLoadingVideo() {
+    IRewardedVideoAds& ads = VideoAds();
+    if (ads.IsReady()) {
+        videoStatus = VideoStatus::Playing;
+        MainThreadQueue* queue = mainQueue;
+        // The ad network reports on its own threads; the status only changes on the main one.
+        ads.SetListener(
+            [queue](const std::string& placementId, bool reward) {
+                if (queue) {
+                    queue->Post([placementId, reward] { OnVideoComplete(placementId, reward); });
+                }
+            },
+            [queue](const std::string& placementId) {
+                if (queue) {
+                    queue->Post([placementId] { OnVideoFailure(placementId); });
+                }
+            });
+        ads.ShowAds(showAdPlace);
+        return;
+    }
+    videoStatus = VideoStatus::Loading;
+    if (!WindowService().IsWindowOpen(kCommonLoadingView)) {
+        WindowService().OpenWindow(kCommonLoadingView, kLayerUiTop);
+    }
+    ads.LoadAds();
+}
+
+void VideoLoadingManager::UpdateStatus(float deltaTime) {
+    if (videoStatus != VideoStatus::Loading) {
+        return;
+    }
+    accuLoadingTime += deltaTime;
+    adsLoadingTime += deltaTime;
+    if (accuLoadingTime > MAX_LOADING_TIME) {
+        accuLoadingTime = 0.0f;
+        adsLoadingTime = 0.0f;
+        OnVideoFailure(showAdPlace);
+    } else if (adsLoadingTime > ADS_RETRY_TIME) {
+        adsLoadingTime = 0.0f;
+        TryLoadingVideo();
+    }
+}
+
+void VideoLoadingManager::OnVideoComplete(const std::string& placementId, bool shouldReward) {
+    if (videoStatus != VideoStatus::Playing) {
+        spdlog::debug("video {} closed outside a request", placementId);
+        return;
+    }
+    // Taken first: the listener may start the next request.
+    auto listener = std::move(onCompleteListener);
+    Clear();
+    WindowService().CloseWindow(kCommonLoadingView);
+    if (listener) {
+        listener(shouldReward);
+    }
+}
+
+void VideoLoadingManager::OnVideoFailure(const std::string& placementId) {
+    if (videoStatus == VideoStatus::Idle) {
+        return;
+    }
+    spdlog::info("video {} failed", placementId);
+    auto listener = std::move(onFailureListener);
+    Clear();
+    WindowService().CloseWindow(kCommonLoadingView);
+    if (listener) {
+        listener();
+    }
+}
+
+void VideoLoadingManager::Clear() {
+    onCompleteListener = nullptr;
+    onFailureListener = nullptr;
+    showAdPlace.clear();
+    videoStatus = VideoStatus::Idle;
+}
+
+void VideoLoadingManager::Reset() {
+    Clear();
+    accuLoadingTime = 0.0f;
+    adsLoadingTime = 0.0f;
+    mainQueue = nullptr;
+}
+
+}  // namespace bz

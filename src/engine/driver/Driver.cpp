@@ -1,0 +1,400 @@
+#include "engine/driver/Driver.h"
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <istream>
+#include <ostream>
+#include <thread>
+
+#include "engine/EngineClock.h"
+#include "engine/Loop.h"
+#include "engine/Ui.h"
+#include "engine/World.h"
+#include "engine/backend/headless/HeadlessBackend.h"
+
+namespace bz {
+
+std::vector<std::string> SplitCommandLine(std::string_view line) {
+    std::vector<std::string> parts;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) {
+            ++i;
+        }
+        if (i >= line.size()) {
+            break;
+        }
+        std::string part;
+        if (line[i] == '"') {
+            ++i;
+            while (i < line.size() && line[i] != '"') {
+                part += line[i++];
+            }
+            ++i;  // closing quote (or end)
+        } else {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') {
+                part += line[i++];
+            }
+        }
+        parts.push_back(std::move(part));
+    }
+    return parts;
+}
+
+namespace {
+
+bool ParseFloat(const std::string& text, float& out) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end && std::isfinite(out);
+}
+
+// Reads the numeric arguments from `first` on; false with the reason in `answer`.
+bool Numbers(const std::vector<std::string>& args, size_t first, size_t count, float* out,
+             std::string& answer) {
+    if (args.size() < first + count) {
+        answer = "expected " + std::to_string(count) + " number(s)";
+        return false;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        if (!ParseFloat(args[first + i], out[i])) {
+            answer = "not a number: " + args[first + i];
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+Driver::Driver(World& world, HeadlessBackend& backend, Loop& loop, EngineClock* clock,
+               DriverOptions options)
+    : world_(world), backend_(backend), loop_(loop), clock_(clock), options_(options) {
+    resolver_ = [this](std::string_view path, std::string& error) -> Node* {
+        Node* node = world_.Find(path);
+        if (!node && path.find('/') == std::string_view::npos) {
+            node = world_.FindDeep(path);
+        }
+        if (!node) {
+            error = "no node at " + std::string(path);
+        }
+        return node;
+    };
+    RegisterBuiltins();
+}
+
+void Driver::Register(std::string name, std::string usage, Handler handler) {
+    commands_[std::move(name)] = Command{std::move(usage), std::move(handler)};
+}
+
+bool Driver::Has(std::string_view name) const {
+    return commands_.find(name) != commands_.end();
+}
+
+Node* Driver::ResolvePath(std::string_view path, std::string& error) const {
+    Node* node = resolver_ ? resolver_(path, error) : nullptr;
+    if (node && (node->IsDestroying() || !node->ActiveInHierarchy())) {
+        error = "not active: " + std::string(path);
+        return nullptr;
+    }
+    if (!node && error.empty()) {
+        error = "no node at " + std::string(path);
+    }
+    return node;
+}
+
+void Driver::StepFrames(int frames) {
+    using Steady = std::chrono::steady_clock;
+    for (int i = 0; i < frames && !world_.QuitRequested(); ++i) {
+        const auto start = Steady::now();
+        loop_.StepFrame(&backend_, options_.frameSeconds);
+        if (options_.realSpeed) {
+            std::this_thread::sleep_until(
+                start + std::chrono::duration_cast<Steady::duration>(
+                            std::chrono::duration<double>(options_.frameSeconds)));
+        }
+    }
+}
+
+void Driver::StepSeconds(float seconds) {
+    const int frames = static_cast<int>(std::lround(seconds / options_.frameSeconds));
+    StepFrames(std::max(0, frames));
+}
+
+glm::vec2 Driver::ScreenCenterTopLeft(const Node& node) {
+    const glm::vec2 screen =
+        node.HasRect() ? node.WorldRect().Center() : glm::vec2(node.Position());
+    return TopLeftFromScreen(screen, node.GetWorld().ScreenSize());
+}
+
+bool Driver::ScreenPoint(const Node& node, glm::vec2& topLeft) const {
+    if (screenPoint_) {
+        return screenPoint_(node, topLeft);
+    }
+    topLeft = ScreenCenterTopLeft(node);
+    return true;
+}
+
+void Driver::Drag(glm::vec2 from, glm::vec2 to, float seconds) {
+    backend_.FingerDown(0, from);
+    StepFrames(1);
+    const int steps = std::max(1, static_cast<int>(std::lround(seconds / options_.frameSeconds)));
+    for (int i = 1; i <= steps; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(steps);
+        backend_.FingerMove(0, from + (to - from) * t);
+        StepFrames(1);
+    }
+    backend_.FingerUp(0, to);
+    StepFrames(1);
+}
+
+void Driver::RegisterBuiltins() {
+    Register("wait", "wait SECONDS", [this](const auto& args, std::string& answer) {
+        float s = 0;
+        if (!Numbers(args, 1, 1, &s, answer) || s < 0) {
+            answer = answer.empty() ? "wait: SECONDS must not be negative" : answer;
+            return false;
+        }
+        StepSeconds(s);
+        answer = "ok";
+        return true;
+    });
+    Register("tap", "tap X Y", [this](const auto& args, std::string& answer) {
+        float p[2];
+        if (!Numbers(args, 1, 2, p, answer)) {
+            return false;
+        }
+        backend_.FingerDown(0, {p[0], p[1]});
+        StepFrames(1);
+        backend_.FingerUp(0, {p[0], p[1]});
+        StepFrames(1);
+        answer = "ok";
+        return true;
+    });
+    Register("drag", "drag X1 Y1 X2 Y2 SECONDS", [this](const auto& args, std::string& answer) {
+        float v[5];
+        if (!Numbers(args, 1, 5, v, answer)) {
+            return false;
+        }
+        Drag({v[0], v[1]}, {v[2], v[3]}, std::max(0.0f, v[4]));
+        answer = "ok";
+        return true;
+    });
+    Register("pinch", "pinch X Y SCALE SECONDS [DEGREES]",
+             [this](const auto& args, std::string& answer) {
+                 float v[4];
+                 if (!Numbers(args, 1, 4, v, answer)) {
+                     return false;
+                 }
+                 float degrees = 0.0f;
+                 if (args.size() > 5 && !ParseFloat(args[5], degrees)) {
+                     answer = "not a number: " + args[5];
+                     return false;
+                 }
+                 if (v[2] <= 0.0f) {
+                     answer = "pinch: SCALE must be positive";
+                     return false;
+                 }
+                 // Two fingers on a line through the centre, spreading by SCALE and turning.
+                 const glm::vec2 c(v[0], v[1]);
+                 const float r0 = 150.0f;
+                 auto at = [&](float t, float sign) {
+                     const float r = r0 * (1.0f + (v[2] - 1.0f) * t);
+                     // Top-left coordinates have y down; counter-clockwise on screen is
+                     // negative here.
+                     const float a = -glm::radians(degrees) * t;
+                     return c + sign * r * glm::vec2(std::cos(a), std::sin(a));
+                 };
+                 backend_.FingerDown(0, at(0, 1));
+                 backend_.FingerDown(1, at(0, -1));
+                 StepFrames(1);
+                 const int steps =
+                     std::max(1, static_cast<int>(std::lround(v[3] / options_.frameSeconds)));
+                 for (int i = 1; i <= steps; ++i) {
+                     const float t = static_cast<float>(i) / static_cast<float>(steps);
+                     backend_.FingerMove(0, at(t, 1));
+                     backend_.FingerMove(1, at(t, -1));
+                     StepFrames(1);
+                 }
+                 backend_.FingerUp(0, at(1, 1));
+                 backend_.FingerUp(1, at(1, -1));
+                 StepFrames(1);
+                 answer = "ok";
+                 return true;
+             });
+    Register("advance-clock", "advance-clock SECONDS",
+             [this](const auto& args, std::string& answer) {
+                 float s = 0;
+                 if (!Numbers(args, 1, 1, &s, answer)) {
+                     return false;
+                 }
+                 if (!clock_) {
+                     answer = "advance-clock: no engine clock installed";
+                     return false;
+                 }
+                 clock_->AdvanceWallClock(s);
+                 answer = "ok";
+                 return true;
+             });
+    Register("quit", "quit", [this](const auto&, std::string& answer) {
+        quit_ = true;
+        world_.RequestQuit();
+        answer = "ok";
+        return true;
+    });
+    Register("press", "press PATH", [this](const auto& args, std::string& answer) {
+        if (args.size() < 2) {
+            answer = "press: expected a PATH";
+            return false;
+        }
+        Node* node = ResolvePath(args[1], answer);
+        if (!node) {
+            return false;
+        }
+        Button* button = node->GetComponent<Button>();
+        if (button) {
+            if (!button->IsInteractable()) {
+                answer = "press: not interactable: " + args[1];
+                return false;
+            }
+            button->Click();
+        } else {
+            // Any click listener on the node, as a click would reach it.
+            PointerEventData data;
+            data.position = ScreenFromTopLeft(ScreenCenterTopLeft(*node), world_.ScreenSize());
+            data.pointerPress = node;
+            bool any = false;
+            for (const auto& c : node->Components()) {
+                if (auto* h = dynamic_cast<IPointerClickHandler*>(c.get());
+                    h && c->IsActiveAndEnabled()) {
+                    h->OnPointerClick(data);
+                    any = true;
+                    break;
+                }
+            }
+            if (!any) {
+                answer = "press: no button at " + args[1];
+                return false;
+            }
+        }
+        StepFrames(1);
+        answer = "ok";
+        return true;
+    });
+    Register("tap-node", "tap-node PATH", [this](const auto& args, std::string& answer) {
+        if (args.size() < 2) {
+            answer = "tap-node: expected a PATH";
+            return false;
+        }
+        Node* node = ResolvePath(args[1], answer);
+        if (!node) {
+            return false;
+        }
+        glm::vec2 p;
+        if (!ScreenPoint(*node, p)) {
+            answer = "tap-node: not on screen: " + args[1];
+            return false;
+        }
+        backend_.FingerDown(0, p);
+        StepFrames(1);
+        backend_.FingerUp(0, p);
+        StepFrames(1);
+        answer = "ok";
+        return true;
+    });
+    Register("drag-node", "drag-node FROM TO SECONDS",
+             [this](const auto& args, std::string& answer) {
+                 if (args.size() < 4) {
+                     answer = "drag-node: expected FROM TO SECONDS";
+                     return false;
+                 }
+                 float s = 0;
+                 if (!Numbers(args, 3, 1, &s, answer)) {
+                     return false;
+                 }
+                 Node* from = ResolvePath(args[1], answer);
+                 if (!from) {
+                     return false;
+                 }
+                 Node* to = ResolvePath(args[2], answer);
+                 if (!to) {
+                     return false;
+                 }
+                 glm::vec2 a;
+                 glm::vec2 b;
+                 if (!ScreenPoint(*from, a) || !ScreenPoint(*to, b)) {
+                     answer = "drag-node: not on screen";
+                     return false;
+                 }
+                 Drag(a, b, std::max(0.0f, s));
+                 answer = "ok";
+                 return true;
+             });
+    Register("screenshot", "screenshot FILE", [](const auto&, std::string& answer) {
+        answer = "screenshot: this build has no renderer";
+        return false;
+    });
+    Register("help", "help", [this](const auto&, std::string& answer) {
+        answer.clear();
+        for (const auto& [name, command] : commands_) {
+            answer += (answer.empty() ? "" : "; ") + command.usage;
+        }
+        return true;
+    });
+}
+
+bool Driver::RunLine(std::string_view line, std::ostream& out, std::ostream& err) {
+    const auto args = SplitCommandLine(line);
+    if (args.empty() || args[0].starts_with("#")) {
+        return true;
+    }
+    auto it = commands_.find(args[0]);
+    if (it == commands_.end()) {
+        err << "error: unknown command: " << args[0] << '\n' << std::flush;
+        return false;
+    }
+    std::string answer;
+    bool ok = false;
+    try {
+        ok = it->second.handler(args, answer);
+    } catch (const std::exception& e) {
+        answer = args[0] + ": " + e.what();
+    }
+    if (ok) {
+        out << answer << '\n' << std::flush;
+        return true;
+    }
+    if (answer.rfind(args[0] + ":", 0) != 0) {
+        answer = args[0] + ": " + answer;
+    }
+    err << "error: " << answer << '\n' << std::flush;
+    return false;
+}
+
+int Driver::Run(std::istream& in, std::ostream& out, std::ostream& err) {
+    int failures = 0;
+    std::string line;
+    while (!quit_ && std::getline(in, line)) {
+        if (!RunLine(line, out, err)) {
+            ++failures;
+        }
+    }
+    return failures;
+}
+
+int Driver::RunFile(const std::string& path, std::ostream& out, std::ostream& err) {
+    if (path == "-") {
+        return Run(std::cin, out, err);
+    }
+    std::ifstream in(path);
+    if (!in) {
+        err << "error: cannot read scenario " << path << '\n' << std::flush;
+        return 1;
+    }
+    return Run(in, out, err);
+}
+
+}  // namespace bz

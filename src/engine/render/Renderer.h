@@ -1,0 +1,121 @@
+// Draws a world's frame onto an SDL_Renderer (a window, or a software surface when headless):
+// display layers in order, canvases in hierarchy order, world objects through their layer's
+// camera sorted back to front. Drawing reads the scene and never changes it.
+#pragma once
+
+#include <glm/vec2.hpp>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/render/Atlas.h"
+#include "engine/render/TextCache.h"
+#include "numbers/Color.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Surface;
+struct SDL_Vertex;
+
+namespace bz {
+
+class World;
+class Camera;
+struct SpriteRef;
+
+// A sprite ready to draw: its atlas texture and its place in it.
+struct ResolvedSprite final {
+    SDL_Texture* texture = nullptr;
+    AtlasSprite sprite;
+    int textureWidth = 1;
+    int textureHeight = 1;
+    explicit operator bool() const { return texture != nullptr; }
+};
+
+// Atlas textures of one renderer, loaded on first use.
+class SpriteCache final {
+public:
+    explicit SpriteCache(SDL_Renderer* renderer) : renderer_(renderer) {}
+    ~SpriteCache();
+    SpriteCache(const SpriteCache&) = delete;
+    SpriteCache& operator=(const SpriteCache&) = delete;
+
+    // An empty result (and one warning per name) when the atlas or the sprite is missing.
+    ResolvedSprite Resolve(const SpriteRef& ref);
+    // Adds a picture under an atlas path (a render-to-texture result, a snapshot); takes the
+    // surface's pixels, not the surface.
+    bool AddImage(const std::string& atlasPath, SDL_Surface* surface);
+    void Clear();
+
+private:
+    struct Page {
+        SDL_Texture* texture = nullptr;
+        AtlasIndex index;
+        bool wholeImage = false;  // a plain PNG: every name is the whole picture
+        bool loaded = false;
+    };
+    Page* Load(const std::string& atlasPath);
+    const std::string* FindAtlasOf(std::string_view spriteName);
+
+    SDL_Renderer* renderer_;
+    std::map<std::string, Page, std::less<>> pages_;
+    std::map<std::string, std::string, std::less<>> nameToAtlas_;  // for refs without atlas
+    bool scannedAll_ = false;
+    std::map<std::string, bool, std::less<>> warned_;
+};
+
+struct RenderStats final {
+    int drawCalls = 0;  // geometry submissions
+    int triangles = 0;
+    int items = 0;  // images, texts, sprites, meshes, particle systems
+};
+
+class Renderer final {
+public:
+    // Draws into `renderer`, whose output is `logicalSize` logical pixels (the window's
+    // logical size, or the software surface).
+    Renderer(SDL_Renderer* renderer, glm::vec2 logicalSize);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    Color clearColor{0.53f, 0.80f, 0.96f, 1.0f};
+
+    // The whole frame: clear, then every display layer.
+    void DrawFrame(World& world);
+    // Only what one camera sees (its layer), into a size x size off-screen target, read back.
+    // With fourBitChannels each channel keeps only its top 4 bits (a 16-bit RGBA picture).
+    // Returns an RGBA32 surface the caller frees, or null.
+    SDL_Surface* RenderCamera(World& world, Camera& camera, int width, int height,
+                              bool fourBitChannels);
+    // As RenderCamera, written as PNG; false with a log line on failure.
+    bool RenderCameraToPng(World& world, Camera& camera, const std::string& file, int width = 512,
+                           int height = 512, bool fourBitChannels = true);
+
+    SDL_Renderer* Sdl() const { return renderer_; }
+    SpriteCache& Sprites() { return sprites_; }
+    TextCache& Texts() { return texts_; }
+    const RenderStats& Stats() const { return stats_; }
+    glm::vec2 LogicalSize() const { return logicalSize_; }
+    void SetLogicalSize(glm::vec2 size) { logicalSize_ = size; }
+
+private:
+    class FrameDrawer;
+    class ScaledCache;
+    SDL_Renderer* renderer_;
+    glm::vec2 logicalSize_;
+    SpriteCache sprites_;
+    TextCache texts_;
+    RenderStats stats_;
+    std::unique_ptr<ScaledCache> scaled_;  // software renderer only
+};
+
+// Keeps the top 4 bits of every channel (x -> (x >> 4) * 17), as a 16-bit RGBA texture would.
+void QuantiseTo4BitChannels(SDL_Surface* rgba32);
+// Writes a surface as PNG; false on failure.
+bool SavePng(SDL_Surface* surface, const std::string& file);
+
+}  // namespace bz

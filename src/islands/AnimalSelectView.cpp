@@ -1,0 +1,296 @@
+#include "islands/AnimalSelectView.h"
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <exception>
+
+#include "engine/Input.h"
+#include "engine/Node.h"
+#include "engine/Template.h"
+#include "engine/Ui.h"
+#include "engine/fx/Animator.h"
+#include "persistence/CommonDataCollection.h"
+#include "rules/BuildingDataManager.h"
+#include "rules/GameServices.h"
+#include "rules/MessageBus.h"
+#include "shell/ResourcePool.h"
+#include "shell/SoundManager.h"
+#include "shell/UIManager.h"
+#include "shell/WindowID.h"
+#include "tables/AutoCsvReaderManager.h"
+
+namespace bz {
+
+namespace {
+
+void SetText(Text* text, std::string value) {
+    if (text) {
+        text->SetText(std::move(value));
+    }
+}
+
+SpriteRef RowSprite(const std::vector<std::string>& atlasAndName) {
+    if (atlasAndName.size() >= 2) {
+        return SpriteRef{atlasAndName[0], atlasAndName[1]};
+    }
+    return atlasAndName.empty() ? SpriteRef{} : SpriteRef{{}, atlasAndName[0]};
+}
+
+}  // namespace
+
+// --- AnimalSelectItem ------------------------------------------------------------------------
+
+void AnimalSelectItem::Awake() {
+    if (bound || !_BtnAction) {
+        return;
+    }
+    bound = true;
+    UIManager::Instance().BindBtnEvent(_BtnAction, [this] { OnActionBtnClick(); });
+}
+
+void AnimalSelectItem::UpdateItem(int32_t animalId, bool inUse) {
+    try {
+        const auto& animals = AutoCsvReaderManager::Instance().AnimalCSVAutoModelDic();
+        auto it = animals.find(animalId);
+        if (it == animals.end()) {
+            spdlog::error("AnimalSelectItem: animal {} has no row in the animal table", animalId);
+            return;
+        }
+        config = it->second;
+    } catch (const std::exception& e) {
+        spdlog::error("AnimalSelectItem: animal table unreadable: {}", e.what());
+        return;
+    }
+    isUnlocked = CommonDataCollection::GameUnlockLv() >= config.level;
+    isInUse = inUse;
+    SetText(_Name, config.name);
+    Image* button = _BtnAction ? _BtnAction->GetNode().GetComponent<Image>() : nullptr;
+    if (isUnlocked) {
+        SetText(_TapRevenue, config.coin_per_click.ToString());
+        SetText(_IdleRevenue, config.coin_per_sec.ToString());
+        if (_Sprite) {
+            _Sprite->sprite = RowSprite(config.sprite);
+        }
+        if (button) {
+            button->sprite =
+                SpriteRef{"AnimalSelectViewAtlas", isInUse ? "btn_pink" : "btn_yellow"};
+        }
+        SetText(_ActionState, isInUse ? "REST" : "ASSIGN");
+        SetAttention(!isInUse);
+    } else {
+        SetText(_TapRevenue, "?");
+        SetText(_IdleRevenue, "?");
+        if (_Sprite) {
+            _Sprite->sprite = RowSprite(config.shadow);
+        }
+        if (button) {
+            button->sprite = SpriteRef{"AnimalSelectViewAtlas", "btn_darkgrey"};
+        }
+        SetAttention(false);
+        SetText(_ActionState, "LOCKED");
+    }
+}
+
+void AnimalSelectItem::SetAttention(bool playing) {
+    Animator* animator = _BtnAction ? _BtnAction->GetNode().GetComponent<Animator>() : nullptr;
+    if (!animator) {
+        return;
+    }
+    if (playing) {
+        if (!animator->Enabled()) {
+            animator->SetEnabled(true);
+            animator->Play(animator->defaultState);
+        }
+        return;
+    }
+    // Back to the rest pose, then hold still.
+    animator->Play(animator->defaultState, 0.0f);
+    animator->Advance(0.0f);
+    animator->SetEnabled(false);
+}
+
+void AnimalSelectItem::OnActionBtnClick() {
+    if (!isUnlocked) {
+        return;
+    }
+    SoundManager::Instance().PlayEffect(Effects::PROP_LEVEL_UP);
+    BuildingDataManager& buildings = BuildingDataManager::Instance();
+    if (isInUse) {
+        buildings.RemoveResident(config.building_id, config.animal_id);
+        UIManager::Instance().ShowToast(
+            fmt::format("{} has been revoked from the island.", config.name));
+        return;
+    }
+    AnalyticsService().DesignEvent("AnimalSelect", "Assign");
+    buildings.AddResident(config.building_id, config.animal_id);
+    UIManager::Instance().ShowToast(fmt::format("Coins Per Tap ↑: {}  Coins Per Sec ↑: {}",
+                                                config.coin_per_click.ToString(),
+                                                config.coin_per_sec.ToString()));
+}
+
+void AnimalSelectItem::Load(TemplateReader& reader) {
+    reader.Bind("_Name", _Name);
+    reader.Bind("_TapRevenue", _TapRevenue);
+    reader.Bind("_IdleRevenue", _IdleRevenue);
+    reader.Bind("_ActionState", _ActionState);
+    reader.Bind("_Sprite", _Sprite);
+    reader.Bind("_BtnAction", _BtnAction);
+}
+
+// --- AnimalSelectView ------------------------------------------------------------------------
+
+void AnimalSelectView::Awake() {
+    if (itemListBinder) {
+        return;
+    }
+    itemListBinder = std::make_unique<Binder>(ViewUtils::Bind<Entry, Ref<AnimalSelectItem>>(
+        entries,
+        [this](const Entry& entry) -> Ref<AnimalSelectItem> {
+            const Prefab* prefab = ResourcePool::Instance().GetWindowItemItem(ITEM_TEMPLATE);
+            Node* parent = _Container ? _Container : &GetNode();
+            if (!prefab) {
+                return {};
+            }
+            InstantiateResult made =
+                TemplateLoader::Instance().Instantiate(prefab->path, parent, GetWorld());
+            if (!made) {
+                spdlog::error("AnimalSelectView: row failed: {}", made.error);
+                return {};
+            }
+            AnimalSelectItem* item = made.node->GetComponent<AnimalSelectItem>();
+            if (!item) {
+                spdlog::error("AnimalSelectView: the row template has no AnimalSelectItem");
+                made.node->Destroy();
+                return {};
+            }
+            item->UpdateItem(entry.first, entry.second);
+            return Ref<AnimalSelectItem>(item);
+        },
+        [](const Entry& entry, Ref<AnimalSelectItem>& view) {
+            if (view.Valid()) {
+                view->UpdateItem(entry.first, entry.second);
+            }
+        },
+        [](Ref<AnimalSelectItem>& view) {
+            if (view.Valid()) {
+                view->GetNode().Destroy();
+            }
+        }));
+    UIManager& ui = UIManager::Instance();
+    ui.BindBtnEvent(_BtnClose, [this] { OnCloseBtnClick(); });
+    if (_Viewport) {
+        ui.AddDragEvent(
+            _Viewport, [](PointerEventData&) {}, [this](PointerEventData& e) { Scroll(e.delta.y); },
+            [](PointerEventData&) {});
+    }
+}
+
+const std::vector<Ref<AnimalSelectItem>>& AnimalSelectView::Items() const {
+    static const std::vector<Ref<AnimalSelectItem>> none;
+    return itemListBinder ? itemListBinder->Views : none;
+}
+
+void AnimalSelectView::OnWindowOpen() {
+    scrollOffset = 0.0f;
+    UpdateView();
+    MessageBus::Instance().Subscribe<Messages::PlanetResidentChange>(
+        this, [this](const Messages::PlanetResidentChange& msg) { OnResidentChanged(msg); });
+}
+
+void AnimalSelectView::OnWindowClose() {
+    MessageBus::Instance().Unsubscribe<Messages::PlanetResidentChange>(this);
+}
+
+void AnimalSelectView::OnDestroy() {
+    MessageBus::Instance().Unsubscribe<Messages::PlanetResidentChange>(this);
+}
+
+void AnimalSelectView::OnResidentChanged(const Messages::PlanetResidentChange& /*msg*/) {
+    UpdateView();
+}
+
+void AnimalSelectView::OnCloseBtnClick() {
+    UIManager::Instance().CloseWindow(WindowID::AnimalSelectView);
+}
+
+void AnimalSelectView::UpdateView() {
+    const int32_t buildingId = CommonDataCollection::BuildingId();
+    BuildingData d;
+    const BuildingCSVAutoModel* row = nullptr;
+    try {
+        const auto& table = AutoCsvReaderManager::Instance().BuildingCSVAutoModelDic();
+        auto it = table.find(buildingId);
+        if (it == table.end()) {
+            spdlog::error("AnimalSelectView: building {} has no row in the building table",
+                          buildingId);
+            return;
+        }
+        row = &it->second;
+        d = BuildingDataManager::Instance().GetBuildingData(buildingId);
+    } catch (const std::exception& e) {
+        spdlog::error("AnimalSelectView: building {} unreadable: {}", buildingId, e.what());
+        return;
+    }
+    SetText(_Name, row->name);
+    SetText(_Capacity, fmt::format("{}/{}", d.Residents.size(), row->animals.size()));
+    entries.clear();
+    for (int32_t animalId : row->animals) {
+        entries.emplace_back(animalId, d.Residents.contains(animalId));
+    }
+    if (itemListBinder) {
+        itemListBinder->UpdateData(entries);
+    }
+    LayoutRows();
+}
+
+void AnimalSelectView::LayoutRows() {
+    if (!itemListBinder) {
+        return;
+    }
+    float y = 0.0f;
+    for (const auto& view : itemListBinder->Views) {
+        if (!view.Valid()) {
+            continue;
+        }
+        Node& node = view->GetNode();
+        const float h = node.RectSize().y;
+        rowHeight = h;
+        glm::vec3 p = node.LocalPosition();
+        p.y = -y - h * 0.5f;
+        node.SetLocalPosition(p);
+        y += h + _Spacing;
+    }
+    Scroll(0.0f);
+}
+
+float AnimalSelectView::ContentHeight() const {
+    if (!itemListBinder || itemListBinder->Views.empty()) {
+        return 0.0f;
+    }
+    const float n = static_cast<float>(itemListBinder->Views.size());
+    return n * rowHeight + (n - 1.0f) * _Spacing;
+}
+
+void AnimalSelectView::Scroll(float dy) {
+    const float view = _Viewport ? _Viewport->RectSize().y : 0.0f;
+    const float most = std::max(0.0f, ContentHeight() - view + _Spacing);
+    scrollOffset = std::clamp(scrollOffset + dy, 0.0f, most);
+    if (_Container) {
+        glm::vec3 p = _Container->LocalPosition();
+        p.y = scrollOffset;
+        _Container->SetLocalPosition(p);
+    }
+}
+
+void AnimalSelectView::Load(TemplateReader& reader) {
+    reader.Bind("_Name", _Name);
+    reader.Bind("_Capacity", _Capacity);
+    reader.Bind("_BtnClose", _BtnClose);
+    reader.Bind("_Container", _Container);
+    reader.Bind("_Viewport", _Viewport);
+    reader.Read("_Spacing", _Spacing);
+}
+
+}  // namespace bz

@@ -1,0 +1,219 @@
+#include "islands/BuildingView.h"
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <exception>
+
+#include "engine/Node.h"
+#include "engine/Template.h"
+#include "engine/Tween.h"
+#include "engine/Ui.h"
+#include "engine/fx/ParticleSystem.h"
+#include "numbers/NumberLocale.h"
+#include "persistence/AdsDataCollection.h"
+#include "persistence/CommonDataCollection.h"
+#include "rules/BuildingDataManager.h"
+#include "rules/GameServices.h"
+#include "rules/MessageBus.h"
+#include "shell/ProgressBar.h"
+#include "shell/UIManager.h"
+#include "shell/WindowID.h"
+#include "tables/AutoCsvReaderManager.h"
+
+namespace bz {
+
+namespace {
+
+void SetText(Text* text, std::string value) {
+    if (text) {
+        text->SetText(std::move(value));
+    }
+}
+
+SpriteRef RowSprite(const std::vector<std::string>& atlasAndName) {
+    if (atlasAndName.size() >= 2) {
+        return SpriteRef{atlasAndName[0], atlasAndName[1]};
+    }
+    return atlasAndName.empty() ? SpriteRef{} : SpriteRef{{}, atlasAndName[0]};
+}
+
+}  // namespace
+
+std::string BuildingView::FormatN0(int64_t value) {
+    const std::string group = NumberLocale::DecimalSeparator() == "," ? "." : ",";
+    std::string digits = std::to_string(value < 0 ? -value : value);
+    std::string out;
+    const size_t n = digits.size();
+    for (size_t i = 0; i < n; ++i) {
+        out += digits[i];
+        const size_t left = n - i - 1;
+        if (left > 0 && left % 3 == 0) {
+            out += group;
+        }
+    }
+    return value < 0 ? "-" + out : out;
+}
+
+void BuildingView::Awake() {
+    if (bound) {
+        return;
+    }
+    bound = true;
+    UIManager& ui = UIManager::Instance();
+    ui.BindBtnEvent(_BtnClose, [this] { OnBtnCloseClick(); });
+    ui.BindBtnEvent(_BtnUpgrade, [this] { OnBtnUpgradeClick(); });
+    ui.BindBtnEvent(_BtnSelect, [this] { OnBtnSelectClick(); });
+}
+
+void BuildingView::OnWindowOpen() {
+    UpdateView();
+    MessageBus::Instance().Subscribe<Messages::PlanetResidentChange>(
+        this, [this](const Messages::PlanetResidentChange& msg) { OnResidentChanged(msg); });
+}
+
+void BuildingView::OnWindowClose() {
+    MessageBus::Instance().Unsubscribe<Messages::PlanetResidentChange>(this);
+}
+
+void BuildingView::OnDestroy() {
+    MessageBus::Instance().Unsubscribe<Messages::PlanetResidentChange>(this);
+}
+
+void BuildingView::OnResidentChanged(const Messages::PlanetResidentChange& /*msg*/) {
+    UpdateView();
+}
+
+void BuildingView::UpdateView() {
+    const int32_t buildingId = CommonDataCollection::BuildingId();
+    BuildingDataManager& buildings = BuildingDataManager::Instance();
+    const BuildingCSVAutoModel* row = nullptr;
+    BuildingData d;
+    try {
+        const auto& table = AutoCsvReaderManager::Instance().BuildingCSVAutoModelDic();
+        auto it = table.find(buildingId);
+        if (it == table.end()) {
+            spdlog::error("BuildingView: building {} has no row in the building table", buildingId);
+            return;
+        }
+        row = &it->second;
+        d = buildings.GetBuildingData(buildingId);
+    } catch (const std::exception& e) {
+        spdlog::error("BuildingView: building {} unreadable: {}", buildingId, e.what());
+        return;
+    }
+
+    SetText(_Name, row->name);
+    SetText(_LvNum, fmt::format("Lv.{}", d.Level));
+    SetText(_Desc, row->desc);
+    const bool atMax = d.Level >= row->max_level;
+    SetText(_Price, atMax ? std::string(MAX_TEXT)
+                          : FormatN0(buildings.GetPriceByLevel(buildingId, d.Level)));
+    SetText(_UpgradeDescBefore,
+            fmt::format("{:.0f}%", 100.0 * buildings.GetMultiplierByLevel(buildingId, d.Level)));
+    SetText(_UpgradeDescAfter, fmt::format("{:.0f}%", 100.0 * buildings.GetMultiplierByLevel(
+                                                                  buildingId, d.Level + 1)));
+
+    const int stages = static_cast<int>(row->level.size());
+    int target = 1;
+    if (stages > 0) {
+        target = row->level[static_cast<size_t>(std::min(d.Stage + 1, stages - 1))];
+    }
+    SetText(_ProgressDesc, atMax ? std::string(MAX_TEXT) : fmt::format("{}/{}", d.Level, target));
+    if (_Progress) {
+        _Progress->UpdateFill(target > 0 ? static_cast<float>(d.Level) / target : 1.0f);
+    }
+    if (_ProgressFiller) {
+        _ProgressFiller->sprite =
+            SpriteRef{"BuildingViewAtlas", atMax ? "progress_yellow" : "progress_green"};
+    }
+    if (_BuildingSprite && d.Stage >= 0 && d.Stage < static_cast<int>(row->icon.size())) {
+        _BuildingSprite->sprite =
+            SpriteRef{"IslandSpriteAtlas", row->icon[static_cast<size_t>(d.Stage)]};
+    }
+    if (_AnimalSprite && !row->animals.empty()) {
+        const int32_t animalId =
+            std::min(CommonDataCollection::GameUnlockLv(), row->animals.back());
+        try {
+            const auto& animals = AutoCsvReaderManager::Instance().AnimalCSVAutoModelDic();
+            if (auto it = animals.find(animalId); it != animals.end()) {
+                _AnimalSprite->sprite = RowSprite(it->second.sprite);
+            }
+        } catch (const std::exception& e) {
+            spdlog::error("BuildingView: animal table unreadable: {}", e.what());
+        }
+    }
+    SetText(_SlotDesc, fmt::format("{}/{}", d.Residents.size(), row->animals.size()));
+    if (_BtnUpgrade) {
+        // At the top level the button stays but looks spent.
+        if (auto* image = _BtnUpgrade->GetNode().GetComponent<Image>()) {
+            image->sprite = SpriteRef{"CommonAtlas", atMax ? "btn_grey" : "btn_green"};
+        }
+    }
+}
+
+void BuildingView::OnBtnCloseClick() {
+    UIManager& ui = UIManager::Instance();
+    ui.CloseWindow(WindowID::BuildingView);
+    ui.OpenWindow(WindowID::MergeView, UILayer::OVERLAY);
+}
+
+void BuildingView::OnBtnSelectClick() {
+    AnalyticsService().DesignEvent("Building_AnimalSelect", "Click");
+    UIManager::Instance().OpenWindow(WindowID::AnimalSelectView, UILayer::OVERLAY_UPPER);
+}
+
+void BuildingView::OnBtnUpgradeClick() {
+    AnalyticsService().DesignEvent("Building_Upgrade", "Click");
+    const int32_t buildingId = CommonDataCollection::BuildingId();
+    BuildingDataManager& buildings = BuildingDataManager::Instance();
+    try {
+        if (buildings.IsMaxLevel(buildingId)) {
+            return;  // nothing left to buy: no toast about gems
+        }
+        if (buildings.UpgradeBuilding(buildingId)) {
+            if (_ProgressLight) {
+                _ProgressLight->alpha = 0.0f;
+                Sequence flash = NewSequence(_ProgressLight->GetNode());
+                flash.Append(DoFade(*_ProgressLight, 1.0f, 0.1f));
+                flash.Append(DoFade(*_ProgressLight, 0.0f, 0.1f));
+            }
+            UpdateView();
+            if (_ProgressParticle) {
+                _ProgressParticle->Restart();
+            }
+            return;
+        }
+    } catch (const std::exception& e) {
+        spdlog::error("BuildingView: upgrade of building {} failed: {}", buildingId, e.what());
+        return;
+    }
+    if (AdsDataCollection::Instance().CheckPoint(INTER_PLACEMENT, INTER_LIMIT)) {
+        AnalyticsService().DesignEvent("Building_Upgrade", "NoGems");
+        AdsService().ShowInterstitial(INTER_PLACEMENT);
+    }
+    UIManager::Instance().ShowToast(ToastID::NO_GEMS);
+}
+
+void BuildingView::Load(TemplateReader& reader) {
+    reader.Bind("_BtnClose", _BtnClose);
+    reader.Bind("_BtnUpgrade", _BtnUpgrade);
+    reader.Bind("_BtnSelect", _BtnSelect);
+    reader.Bind("_Progress", _Progress);
+    reader.Bind("_ProgressFiller", _ProgressFiller);
+    reader.Bind("_ProgressParticle", _ProgressParticle);
+    reader.Bind("_ProgressLight", _ProgressLight);
+    reader.Bind("_BuildingSprite", _BuildingSprite);
+    reader.Bind("_AnimalSprite", _AnimalSprite);
+    reader.Bind("_Name", _Name);
+    reader.Bind("_LvNum", _LvNum);
+    reader.Bind("_Desc", _Desc);
+    reader.Bind("_UpgradeDescBefore", _UpgradeDescBefore);
+    reader.Bind("_UpgradeDescAfter", _UpgradeDescAfter);
+    reader.Bind("_ProgressDesc", _ProgressDesc);
+    reader.Bind("_Price", _Price);
+    reader.Bind("_SlotDesc", _SlotDesc);
+}
+
+}  // namespace bz

@@ -1,0 +1,64 @@
+// The building screen: the current island building's level, income bonus, stage progress and
+// resident slots, and its upgrade for gems.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "rules/Messages.h"
+#include "shell/GuiWindow.h"
+
+namespace bz {
+
+class Button;
+class CanvasGroup;
+class Image;
+class ParticleSystem;
+class ProgressBar;
+class Text;
+
+class BuildingView final : public GuiWindow {
+public:
+    Button* _BtnClose = nullptr;
+    Button* _BtnUpgrade = nullptr;
+    Button* _BtnSelect = nullptr;
+    ProgressBar* _Progress = nullptr;
+    Image* _ProgressFiller = nullptr;
+    ParticleSystem* _ProgressParticle = nullptr;
+    CanvasGroup* _ProgressLight = nullptr;
+    Image* _BuildingSprite = nullptr;
+    Image* _AnimalSprite = nullptr;
+    Text* _Name = nullptr;
+    Text* _LvNum = nullptr;
+    Text* _Desc = nullptr;
+    Text* _UpgradeDescBefore = nullptr;
+    Text* _UpgradeDescAfter = nullptr;
+    Text* _ProgressDesc = nullptr;
+    Text* _Price = nullptr;
+    Text* _SlotDesc = nullptr;
+
+    static constexpr const char* MAX_TEXT = "MAX";
+    static constexpr const char* INTER_PLACEMENT = "Inter_BuildingUpgrade";
+    static constexpr int32_t INTER_LIMIT = 2;
+
+    void OnWindowOpen() override;
+    void OnWindowClose() override;
+    void UpdateView();
+    void OnBtnCloseClick();
+    void OnBtnUpgradeClick();
+    void OnBtnSelectClick();
+    void OnResidentChanged(const Messages::PlanetResidentChange& msg);
+
+    // "{0:N0}": whole number with group separators.
+    static std::string FormatN0(int64_t value);
+
+    void Awake() override;
+    void OnDestroy() override;
+    void Load(TemplateReader& reader) override;
+    std::string TypeName() const override { return "BuildingView"; }
+
+private:
+    bool bound = false;
+};
+
+}  // namespace bz

@@ -1,0 +1,130 @@
+#include "islands/PlanetUIView.h"
+
+#include <spdlog/spdlog.h>
+
+#include <exception>
+
+#include "engine/Input.h"
+#include "engine/Node.h"
+#include "engine/Template.h"
+#include "engine/TimerComponent.h"
+#include "engine/World.h"
+#include "engine/fx/ParticleSystem.h"
+#include "rules/CurrencyDataManager.h"
+#include "rules/MessageBus.h"
+#include "rules/PlayerDataManager.h"
+#include "shell/FloatingText.h"
+#include "shell/SoundManager.h"
+#include "shell/TouchTrace.h"
+#include "shell/UIManager.h"
+#include "shell/WindowID.h"
+
+namespace bz {
+
+void PlanetUIView::OnWindowOpen() {
+    UIManager& ui = UIManager::Instance();
+    ui.SwitchBaseCamera(UILayer::CAMERA_MOTION);
+    if (_Timer) {
+        _Timer->SwitchOn([this](Timer& timer) { OnTimerUpdate(timer); }, nullptr);
+    }
+    OnTapListenerChanged(true);
+    ui.OpenSceneObjectWindow(WindowID::PlanetView, UILayer::CAMERA_MOTION);
+    ui.OpenWindow(WindowID::MenuView, UILayer::OVERLAY);
+    MessageBus::Instance().Subscribe<Messages::PlanetUITapListenerChange>(
+        this, [this](const Messages::PlanetUITapListenerChange& msg) {
+            OnTapListenerChanged(msg.IsActive);
+        });
+}
+
+void PlanetUIView::OnWindowClose() {
+    if (_Timer) {
+        _Timer->SwitchOff();
+    }
+    OnTapListenerChanged(false);
+    MessageBus::Instance().Unsubscribe<Messages::PlanetUITapListenerChange>(this);
+    UIManager& ui = UIManager::Instance();
+    ui.CloseSceneObjectWindow(WindowID::PlanetView);
+    ui.CloseWindow(WindowID::MenuView);
+}
+
+void PlanetUIView::OnDestroy() {
+    tapSubscription.Reset();
+    MessageBus::Instance().Unsubscribe<Messages::PlanetUITapListenerChange>(this);
+}
+
+glm::vec2 PlanetUIView::OffsetScreen(glm::vec2 screenPos, glm::vec2 screenSize) {
+    const int halfWidth = static_cast<int>(screenSize.x) / 2;
+    const int halfHeight = static_cast<int>(screenSize.y) / 2;
+    return {screenPos.x - static_cast<float>(halfWidth),
+            screenPos.y - static_cast<float>(halfHeight)};
+}
+
+glm::vec2 PlanetUIView::OffsetScreen(glm::vec2 screenPos) const {
+    return OffsetScreen(screenPos, GetWorld().ScreenSize());
+}
+
+void PlanetUIView::OnTap(Finger& finger) {
+    if (finger.isOverGui) {
+        return;
+    }
+    SoundManager::Instance().PlayEffect(Effects::CLICKER);
+    const glm::vec2 offset = OffsetScreen(finger.screenPosition);
+    const glm::vec3 local(offset.x, offset.y, 0.0f);
+    if (_TouchTrace) {
+        _TouchTrace->PopUp(local, true);
+    }
+    if (_CoinsParticle) {
+        _CoinsParticle->GetNode().SetLocalPosition(local);
+        _CoinsParticle->Restart();
+    }
+    std::pair<bool, BigNumber> reward;
+    try {
+        reward = PlayerDataManager::Instance().RandomTapCoins();
+    } catch (const std::exception& e) {
+        spdlog::error("PlanetUIView: tap reward unavailable: {}", e.what());
+        return;
+    }
+    const auto& [critical, amount] = reward;
+    if (!(BigNumber::Zero() < amount)) {
+        return;
+    }
+    if (FloatingText* text = critical ? _CriticalText : _HitText) {
+        text->PopUp("+" + amount.ToString(), local, true);
+    }
+    CurrencyDataManager::Instance().CoinsChange(amount, false);
+}
+
+void PlanetUIView::OnTimerUpdate(Timer& /*timer*/) {
+    BigNumber idle;
+    try {
+        idle = PlayerDataManager::Instance().IdleCoins();
+    } catch (const std::exception& e) {
+        spdlog::error("PlanetUIView: idle income unavailable: {}", e.what());
+        return;
+    }
+    if (BigNumber::Zero() < idle) {
+        CurrencyDataManager::Instance().CoinsChange(idle, false);
+    }
+}
+
+void PlanetUIView::OnTapListenerChanged(bool isActive) {
+    if (!isActive) {
+        tapSubscription.Reset();
+        return;
+    }
+    if (tapSubscription.Connected()) {
+        return;  // attached at most once
+    }
+    tapSubscription =
+        GetWorld().GetInput().onFingerTap.Connect([this](Finger& finger) { OnTap(finger); });
+}
+
+void PlanetUIView::Load(TemplateReader& reader) {
+    reader.Bind("_Timer", _Timer);
+    reader.Bind("_TouchTrace", _TouchTrace);
+    reader.Bind("_HitText", _HitText);
+    reader.Bind("_CriticalText", _CriticalText);
+    reader.Bind("_CoinsParticle", _CoinsParticle);
+}
+
+}  // namespace bz

@@ -1,0 +1,90 @@
+#include "islands/PlanetView.h"
+
+#include <spdlog/spdlog.h>
+
+#include <exception>
+
+#include "engine/Node.h"
+#include "engine/Template.h"
+#include "engine/fx/ParticleSystem.h"
+#include "engine/render/Camera.h"
+#include "islands/AnimalIsland.h"
+#include "islands/IslandCameraRig.h"
+#include "persistence/CommonDataCollection.h"
+#include "rules/BuildingDataManager.h"
+#include "rules/GameServices.h"
+#include "rules/MessageBus.h"
+#include "shell/SoundManager.h"
+#include "shell/UIManager.h"
+#include "shell/WindowID.h"
+
+namespace bz {
+
+void PlanetView::OnEnable() {
+    if (_CameraRig) {
+        if (Camera* camera = UIManager::Instance().GetCamera(UILayer::CAMERA_MOTION)) {
+            _CameraRig->Adopt(*camera);
+        }
+    }
+    if (!initialised && _CenterIsland) {
+        initialised = true;
+        try {
+            const BuildingData data =
+                BuildingDataManager::Instance().GetBuildingData(CommonDataCollection::BuildingId());
+            _CenterIsland->InitAtLevel(data.Stage);
+        } catch (const std::exception& e) {
+            spdlog::error("PlanetView: building data unreadable: {}", e.what());
+        }
+        _CenterIsland->InitAnimal();
+    }
+    MessageBus& bus = MessageBus::Instance();
+    bus.Subscribe<Messages::PlanetResidentChange>(
+        this, [this](const Messages::PlanetResidentChange& msg) { OnPlanetResidentChange(msg); });
+    bus.Subscribe<Messages::PlanetBuildingUpgrade>(
+        this, [this](const Messages::PlanetBuildingUpgrade& msg) { OnBuildingUpgrade(msg); });
+}
+
+void PlanetView::OnDisable() {
+    MessageBus& bus = MessageBus::Instance();
+    bus.Unsubscribe<Messages::PlanetResidentChange>(this);
+    bus.Unsubscribe<Messages::PlanetBuildingUpgrade>(this);
+}
+
+void PlanetView::OnDestroy() {
+    OnDisable();
+}
+
+void PlanetView::OnPlanetResidentChange(const Messages::PlanetResidentChange& msg) {
+    if (msg.BuildingId != CENTER_BUILDING || !_CenterIsland) {
+        return;
+    }
+    if (msg.IsActive) {
+        _CenterIsland->PlaceAnimal(msg.AnimalId, AnimalIsland::NEW_RESIDENT_ANCHOR);
+    } else {
+        _CenterIsland->RecycleAnimal(msg.AnimalId);
+    }
+}
+
+void PlanetView::OnBuildingUpgrade(const Messages::PlanetBuildingUpgrade& msg) {
+    if (msg.StageBefore == msg.StageAfter) {
+        return;
+    }
+    SoundManager::Instance().PlayEffect(Effects::BUILDING_COMPLETE);
+    if (_CenterIsland) {
+        _CenterIsland->SwitchToLevel(msg.StageAfter);
+    }
+    if (_UpgradeParticle) {
+        if (_CenterIsland) {
+            _UpgradeParticle->GetNode().SetPosition(_CenterIsland->GetNode().Position());
+        }
+        _UpgradeParticle->Restart();
+    }
+}
+
+void PlanetView::Load(TemplateReader& reader) {
+    reader.Bind("_CenterIsland", _CenterIsland);
+    reader.Bind("_UpgradeParticle", _UpgradeParticle);
+    reader.Bind("_CameraRig", _CameraRig);
+}
+
+}  // namespace bz

@@ -1,0 +1,257 @@
+#include "screens/MenuView.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "ads/VideoLoadingManager.h"
+#include "engine/Node.h"
+#include "engine/Template.h"
+#include "engine/TimerComponent.h"
+#include "engine/fx/ParticleSystem.h"
+#include "numbers/TimeUtils.h"
+#include "persistence/CommonDataCollection.h"
+#include "rules/AnimalDataManager.h"
+#include "rules/CurrencyDataManager.h"
+#include "rules/GameServices.h"
+#include "rules/MessageBus.h"
+#include "rules/Messages.h"
+#include "rules/PlayerDataManager.h"
+#include "screens/ScreenUtils.h"
+#include "shell/FloatingText.h"
+#include "shell/UIManager.h"
+#include "shell/WindowID.h"
+#include "tables/AutoCsvReaderManager.h"
+
+namespace bz {
+namespace {
+
+using ScreenUtils::SetActive;
+using ScreenUtils::SetText;
+
+const BaseCSVAutoModel& Settings() {
+    return AutoCsvReaderManager::Instance().BaseCSVAutoModelNative();
+}
+
+void Play(ParticleSystem* effect) {
+    if (effect) {
+        SetActive(effect, true);
+        effect->Restart();
+    }
+}
+
+}  // namespace
+
+void MenuView::Load(TemplateReader& reader) {
+    reader.Bind("_PlayerLv", _PlayerLv);
+    reader.Bind("_CoinsPerTap", _CoinsPerTap);
+    reader.Bind("_CoinsNum", _CoinsNum);
+    reader.Bind("_CoinsPerSec", _CoinsPerSec);
+    reader.Bind("_GemsNum", _GemsNum);
+    reader.Bind("_FreeCoinsNum", _FreeCoinsNum);
+    reader.Bind("_FreeCoinsCountdown", _FreeCoinsCountdown);
+    reader.Bind("_PlayerExpProgress", _PlayerExpProgress);
+    reader.Bind("_BtnSetting", _BtnSetting);
+    reader.Bind("_BtnFreeGems", _BtnFreeGems);
+    reader.Bind("_BtnFreeCoins", _BtnFreeCoins);
+    reader.Bind("_BtnMap", _BtnMap);
+    reader.Bind("_BtnAutoMerge", _BtnAutoMerge);
+    reader.Bind("_BtnAutoTap", _BtnAutoTap);
+    reader.Bind("_BtnTapRevenue", _BtnTapRevenue);
+    reader.Bind("_BtnIdleRevenue", _BtnIdleRevenue);
+    reader.Bind("_BtnScenery", _BtnScenery);
+    reader.Bind("_BtnUpgrade", _BtnUpgrade);
+    reader.Bind("_HitText", _HitText);
+    reader.Bind("_CoinCollect", _CoinCollect);
+    reader.Bind("_GemsCollect", _GemsCollect);
+    reader.Bind("_Timer", _Timer);
+}
+
+void MenuView::Awake() {
+    MessageBus& bus = MessageBus::Instance();
+    bus.Subscribe<Messages::CurrencyChange>(this, [this] { UpdateView(); });
+    bus.Subscribe<Messages::PlayerExpChange>(this, [this] { UpdatePlayerLv(); });
+
+    UIManager& ui = UIManager::Instance();
+    ui.BindBtnEvent(_BtnSetting, [] {
+        UIManager::Instance().OpenWindow(WindowID::SettingView, UILayer::OVERLAY_UPPER);
+    });
+    ui.BindBtnEvent(_BtnFreeGems, [this] { OnBtnFreeGemsClick(); });
+    ui.BindBtnEvent(_BtnFreeCoins, [this] { OnBtnFreeCoinsClick(); });
+    ui.BindBtnEvent(_BtnMap, [] {
+        ScreenUtils::DesignEvent("Main_Map", "Click");
+        UIManager::Instance().OpenWindow(WindowID::MapView, UILayer::OVERLAY_UPPER);
+    });
+    ui.BindBtnEvent(_BtnAutoMerge, [this] {
+        PlayBoostVideo("Main_AutoMerge", "Video_MainAutoMerge", AUTO_MERGE);
+    });
+    ui.BindBtnEvent(_BtnAutoTap,
+                    [this] { PlayBoostVideo("Main_AutoTap", "Video_MainAutoTap", AUTO_TAP); });
+    ui.BindBtnEvent(_BtnTapRevenue, [this] {
+        PlayBoostVideo("Main_TapRevenue", "Video_MainTapRevenue", TAP_REVENUE);
+    });
+    ui.BindBtnEvent(_BtnIdleRevenue, [this] {
+        PlayBoostVideo("Main_IdleRevenue", "Video_MainIdleRevenue", IDLE_REVENUE);
+    });
+    ui.BindBtnEvent(_BtnScenery, [this] { OnBtnSceneryClick(); });
+    ui.BindBtnEvent(_BtnUpgrade, [] {
+        UIManager::Instance().OpenWindow(WindowID::UpgradeView, UILayer::OVERLAY_UPPER);
+    });
+}
+
+void MenuView::Start() {
+    UpdateView();
+    UpdatePlayerLv();
+    UpdateProps();
+}
+
+void MenuView::OnDestroy() {
+    MessageBus& bus = MessageBus::Instance();
+    bus.Unsubscribe<Messages::CurrencyChange>(this);
+    bus.Unsubscribe<Messages::PlayerExpChange>(this);
+}
+
+void MenuView::OnWindowOpen() {
+    if (_Timer) {
+        _Timer->SwitchOn([this](Timer& timer) { OnTimerUpdate(timer); }, nullptr);
+    }
+}
+
+void MenuView::OnWindowClose() {
+    if (_Timer) {
+        _Timer->SwitchOff();
+    }
+}
+
+void MenuView::OnTimerUpdate(Timer&) {
+    PlayerDataManager::Instance().UpdateFreeCoins();
+    UpdateFreeCoins();
+    UpdateProps();
+}
+
+void MenuView::UpdateView() {
+    PlayerDataManager& player = PlayerDataManager::Instance();
+    SetText(_CoinsNum, CommonDataCollection::Coins().ToString());
+    SetText(_GemsNum, std::to_string(CommonDataCollection::Gems()));
+    SetText(_CoinsPerTap, player.TapCoins().ToString());
+    SetText(_CoinsPerSec, fmt::format("{0}/s", player.IdleCoins().ToString()));
+    UpdateFreeCoins();
+    SetActive(_BtnFreeGems, player.IsFreeGemsAvailable());
+}
+
+void MenuView::UpdatePlayerLv() {
+    const int32_t lv = CommonDataCollection::PlayerLv();
+    SetText(_PlayerLv, fmt::format("Lv.{0}", lv));
+    if (!_PlayerExpProgress) {
+        return;
+    }
+    const auto& levels = AutoCsvReaderManager::Instance().PlayerLvCSVAutoModelDic();
+    float fill = 1.0f;
+    if (auto row = levels.find(lv); row != levels.end() && row->second.exp > 0) {
+        fill = static_cast<float>(static_cast<double>(CommonDataCollection::PlayerExp()) /
+                                  static_cast<double>(row->second.exp));
+    }
+    _PlayerExpProgress->fillAmount = std::clamp(fill, 0.0f, 1.0f);
+}
+
+void MenuView::UpdateFreeCoins() {
+    const int32_t count = CommonDataCollection::FreeCoinsCount();
+    SetText(_FreeCoinsNum, std::to_string(count));
+    const bool refilling = count < Settings().free_coin_cache_count;
+    SetActive(_FreeCoinsCountdown, refilling);
+    if (refilling) {
+        const int64_t left = PlayerDataManager::Instance().FreeCoinsCountDown();
+        SetText(_FreeCoinsCountdown,
+                TimeUtils::FormatDurationMS(static_cast<double>(std::max<int64_t>(left, 0))));
+    }
+}
+
+void MenuView::UpdateProps() {
+    PlayerDataManager& player = PlayerDataManager::Instance();
+    const std::pair<int32_t, Button*> boosts[] = {{AUTO_MERGE, _BtnAutoMerge},
+                                                  {AUTO_TAP, _BtnAutoTap},
+                                                  {TAP_REVENUE, _BtnTapRevenue},
+                                                  {IDLE_REVENUE, _BtnIdleRevenue}};
+    for (const auto& [id, button] : boosts) {
+        if (!button) {
+            continue;
+        }
+        const bool active = player.IsPropActive(id);
+        Node* label = button->GetNode().Find("Text");
+        SetActive(label, active);
+        if (label && label->ActiveSelf()) {
+            SetText(label->GetComponent<Text>(), TimeUtils::FormatDurationMS(static_cast<double>(
+                                                     player.GetPropActiveCountdown(id))));
+        }
+        if (id == AUTO_TAP && active) {
+            if (Node* coins = button->GetNode().Find("Coin_Particle")) {
+                Play(coins->GetComponent<ParticleSystem>());
+            }
+            const BigNumber tap = player.TapCoins();
+            if (_HitText) {
+                _HitText->PopUp(fmt::format("+{0}", tap.ToString()), glm::vec3(0.0f), true);
+            }
+            CurrencyDataManager::Instance().CoinsChange(tap, false);
+        }
+    }
+}
+
+void MenuView::PlayBoostVideo(const char* designAction, const char* placement, int32_t propId) {
+    ScreenUtils::DesignEvent(designAction, "Click");
+    Ref<MenuView> self(this);
+    VideoLoadingManager::PlayAds(
+        placement,
+        [self, propId](bool) {
+            PlayerDataManager::Instance().ActivateProp(propId);
+            if (self.Valid()) {
+                self->UpdateProps();
+            }
+        },
+        [] { UIManager::Instance().ShowToast(ToastID::NO_ADS); });
+}
+
+void MenuView::OnBtnFreeGemsClick() {
+    ScreenUtils::DesignEvent("Main_Free_Gems", "Click");
+    Ref<MenuView> self(this);
+    VideoLoadingManager::PlayAds(
+        "Video_MainFreeGems",
+        [self](bool) {
+            PlayerDataManager& player = PlayerDataManager::Instance();
+            player.ClaimFreeGems();
+            SoundService().PlayEffect(Effects::COIN_RAIN);
+            if (self.Valid()) {
+                Play(self->_GemsCollect);
+                SetActive(self->_BtnFreeGems, player.IsFreeGemsAvailable());
+            }
+            UIManager::Instance().ShowToast(fmt::format(
+                "You have claimed {0} gems", ScreenUtils::FormatN0(Settings().ad_gem_num)));
+        },
+        [] { UIManager::Instance().ShowToast(ToastID::NO_ADS); });
+}
+
+void MenuView::OnBtnFreeCoinsClick() {
+    ScreenUtils::DesignEvent("Main_Free_Coins", "Click");
+    const BigNumber amount = AnimalDataManager::Instance().BaseCoinsPerSec() *
+                             static_cast<double>(CommonDataCollection::FreeCoinsCount()) *
+                             static_cast<double>(Settings().free_coin_mutiplier);
+    if (!PlayerDataManager::Instance().ClaimFreeCoins()) {
+        UIManager::Instance().ShowToast(ToastID::INVALID_OPERATION);
+        return;
+    }
+    SoundService().PlayEffect(Effects::COIN_RAIN);
+    Play(_CoinCollect);
+    UIManager::Instance().ShowToast(fmt::format("You have claimed {0} coins", amount.ToString()));
+    UpdateFreeCoins();
+}
+
+void MenuView::OnBtnSceneryClick() {
+    ScreenUtils::DesignEvent("Main_Scenery", "Click");
+    UIManager& ui = UIManager::Instance();
+    ui.CloseWindow(WindowID::MergeView);
+    ui.CloseWindow(WindowID::MenuView);
+    ui.CloseWindow(WindowID::BuildingView);
+    ui.OpenWindow(WindowID::SceneryView, UILayer::OVERLAY);
+    MessageBus::Instance().Publish(Messages::PlanetUITapListenerChange{false});
+}
+
+}  // namespace bz

@@ -1,0 +1,524 @@
+#include "screens/MergeView.h"
+
+#include <spdlog/spdlog.h>
+
+#include "ads/AdsServices.h"
+#include "engine/Node.h"
+#include "engine/Template.h"
+#include "engine/TimerComponent.h"
+#include "engine/Tween.h"
+#include "engine/Ui.h"
+#include "engine/fx/ParticleSystem.h"
+#include "persistence/CommonDataCollection.h"
+#include "rules/GameServices.h"
+#include "rules/MessageBus.h"
+#include "rules/Messages.h"
+#include "rules/PlayerDataManager.h"
+#include "screens/MergeItems.h"
+#include "screens/ScreenUtils.h"
+#include "shell/ResourcePool.h"
+#include "shell/UIManager.h"
+#include "shell/WindowID.h"
+#include "tables/AutoCsvReaderManager.h"
+
+namespace bz {
+namespace {
+
+using ScreenUtils::SetActive;
+
+const AnimalCSVAutoModel* AnimalRow(int32_t level) {
+    const auto& animals = AutoCsvReaderManager::Instance().AnimalCSVAutoModelDic();
+    auto it = animals.find(level);
+    return it == animals.end() ? nullptr : &it->second;
+}
+
+PetItem* PetIn(PitItem* pit) {
+    Node* item = pit ? pit->ItemNode() : nullptr;
+    return item ? item->GetComponent<PetItem>() : nullptr;
+}
+
+}  // namespace
+
+void MergeView::Load(TemplateReader& reader) {
+    reader.Bind("_PitsTranform", _PitsTranform);
+    reader.Bind("_PrevBtn", _PrevBtn);
+    reader.Bind("_CurrBtn", _CurrBtn);
+    reader.Bind("_NxtBtn", _NxtBtn);
+    reader.Bind("_RecycleBtn", _RecycleBtn);
+    reader.Bind("_CraftingBtn", _CraftingBtn);
+    reader.Bind("_StoreBtn", _StoreBtn);
+    reader.Bind("_BuildingBtn", _BuildingBtn);
+    reader.Bind("_Timer", _Timer);
+    reader.Read("_CraftingBtnShownX", _CraftingBtnShownX);
+    reader.Read("_CraftingBtnHiddenX", _CraftingBtnHiddenX);
+}
+
+void MergeView::Awake() {
+    for (Node* node : _PitsTranform) {
+        if (PitItem* pit = node ? node->GetComponent<PitItem>() : nullptr) {
+            pit->mergeView = this;
+        }
+    }
+    if (PitItem* bin = RecyclePit()) {
+        bin->mergeView = this;
+    }
+}
+
+PitItem* MergeView::Pit(int32_t index) const {
+    if (index < 0 || index >= static_cast<int32_t>(_PitsTranform.size())) {
+        return nullptr;
+    }
+    Node* node = _PitsTranform[static_cast<size_t>(index)];
+    return node ? node->GetComponent<PitItem>() : nullptr;
+}
+
+PitItem* MergeView::RecyclePit() const {
+    return _RecycleBtn ? _RecycleBtn->GetComponentInChildren<PitItem>(true) : nullptr;
+}
+
+void MergeView::OnEnable() {
+    MessageBus& bus = MessageBus::Instance();
+    bus.Subscribe<Messages::AnimalMerge>(
+        this, [this](const Messages::AnimalMerge& m) { OnAnimalMerge(m.Index); });
+    bus.Subscribe<Messages::AnimalDrop>(
+        this, [this](const Messages::AnimalDrop& m) { OnAnimalDrop(m.Index); });
+    bus.Subscribe<Messages::PlayerLvChange>(this, [this] { OnPlayerLvChange(); });
+    bus.Subscribe<Messages::MergeGridUnlockBtnClick>(this, [this] { OnGridUnlockClick(); });
+    subscribed = true;
+    if (_Timer) {
+        _Timer->SwitchOn([this](Timer& timer) { OnBoxTick(timer); }, nullptr);
+    }
+}
+
+void MergeView::OnDisable() {
+    MessageBus& bus = MessageBus::Instance();
+    bus.Unsubscribe<Messages::AnimalMerge>(this);
+    bus.Unsubscribe<Messages::AnimalDrop>(this);
+    bus.Unsubscribe<Messages::PlayerLvChange>(this);
+    bus.Unsubscribe<Messages::MergeGridUnlockBtnClick>(this);
+    subscribed = false;
+    if (_Timer) {
+        _Timer->SwitchOff();
+    }
+}
+
+void MergeView::OnWindowOpen() {
+    UpdateCraftingBtn();
+    UpdateBottomBtns();
+}
+
+void MergeView::Start() {
+    focusLv = std::max(1, CommonDataCollection::GameUnlockLv() - 3);
+    UIManager& ui = UIManager::Instance();
+    if (_PrevBtn) {
+        ui.BindBtnEvent(_PrevBtn->GetNode().GetComponent<Button>(), [this] { OnPrevBtnClick(); });
+    }
+    if (_CurrBtn) {
+        ui.BindBtnEvent(_CurrBtn->GetNode().GetComponent<Button>(), [this] { OnCurrBtnClick(); });
+    }
+    if (_NxtBtn) {
+        ui.BindBtnEvent(_NxtBtn->GetNode().GetComponent<Button>(), [this] { OnNxtBtnClick(); });
+    }
+    ui.BindBtnEvent(_CraftingBtn, [this] { OnCraftingBtnClick(); });
+    ui.BindBtnEvent(_BuildingBtn, [this] { OnBuildingBtnClick(); });
+    // The shop has nothing to sell yet.
+    ui.BindBtnEvent(_StoreBtn, [] {});
+    UpdatePits();
+    UpdateBottomBtns();
+    UpdateCraftingBtn();
+}
+
+void MergeView::UpdatePits() {
+    const std::vector<MergePitData> pits = AnimalDataManager::Instance().PitData();
+    for (size_t i = 0; i < pits.size(); ++i) {
+        PitItem* pit = Pit(static_cast<int32_t>(i));
+        if (!pit) {
+            continue;
+        }
+        pit->SetPitData(pits[i]);
+        if (Node* old = pit->ItemNode()) {
+            old->Destroy();
+            old->SetParent(&GetNode(), false);
+        }
+        if (pits[i].dataType == BOX_COIN || pits[i].dataType == BOX_ANIMAL) {
+            CreateBox(*pit, pits[i]);
+        } else if (pits[i].level > 0) {
+            CreatePet(*pit, pits[i].level, false);
+        }
+    }
+}
+
+void MergeView::UpdatePitLock() {
+    const std::vector<MergePitData> pits = AnimalDataManager::Instance().PitData();
+    for (size_t i = 0; i < pits.size(); ++i) {
+        if (PitItem* pit = Pit(static_cast<int32_t>(i))) {
+            pit->SetPitData(pits[i]);
+        }
+    }
+}
+
+PetItem* MergeView::CreatePet(PitItem& pit, int32_t level, bool withDropAnimation) {
+    const Prefab* prefab = ResourcePool::Instance().GetWindowItemItem("PetItem");
+    if (!prefab) {
+        return nullptr;
+    }
+    InstantiateResult made = Instantiate(prefab->path, pit.GetNode());
+    PetItem* pet = made.node ? made.node->GetComponent<PetItem>() : nullptr;
+    if (!pet) {
+        spdlog::error("MergeView: PetItem template has no PetItem");
+        return nullptr;
+    }
+    pet->SetParent(pit.GetNode());
+    if (const AnimalCSVAutoModel* row = AnimalRow(level)) {
+        pet->SetSprite(ScreenUtils::TableSprite(row->sprite));
+    }
+    pet->mergeView = this;
+    if (withDropAnimation) {
+        Node& node = pet->GetNode();
+        node.SetLocalPosition({0.0f, 30.0f, 0.0f});
+        Ref<MergeView> self(this);
+        DoLocalMoveY(node, 0.0f, 0.3f).SetEase(Ease::OutFlash).OnComplete([self] {
+            if (self.Valid() && PlayerDataManager::Instance().IsPropActive(AUTO_MERGE)) {
+                self->isAutoMerging = false;
+            }
+        });
+    }
+    return pet;
+}
+
+BoxItem* MergeView::CreateBox(PitItem& pit, const MergePitData& data) {
+    const Prefab* prefab = ResourcePool::Instance().GetWindowItemItem("BoxItem");
+    if (!prefab) {
+        return nullptr;
+    }
+    InstantiateResult made = Instantiate(prefab->path, pit.GetNode());
+    BoxItem* box = made.node ? made.node->GetComponent<BoxItem>() : nullptr;
+    if (!box) {
+        spdlog::error("MergeView: BoxItem template has no BoxItem");
+        return nullptr;
+    }
+    box->SetParent(pit.GetNode());
+    box->SetSprite(ScreenUtils::AtlasSprite(
+        "MenuViewAtlas", data.dataType == BOX_ANIMAL ? "sprite_box_purple" : "sprite_box_gold"));
+    box->SetIsVideo(data.isVideo);
+    box->mergeView = this;
+    if (Node* ad = box->GetNode().Find("AdBadge")) {
+        SetActive(ad, data.isVideo);
+    }
+    return box;
+}
+
+void MergeView::OnDragStart() {
+    for (size_t i = 0; i < _PitsTranform.size(); ++i) {
+        Node* node = _PitsTranform[i];
+        if (node && node->ChildCount() > 1) {
+            if (PetItem* pet = node->Child(1)->GetComponent<PetItem>()) {
+                pet->SetBlocksHits(false);
+            }
+        }
+    }
+    SetActive(_RecycleBtn, true);
+    SetActive(_CurrBtn, false);
+}
+
+void MergeView::OnDragEnd() {
+    for (size_t i = 0; i < _PitsTranform.size(); ++i) {
+        Node* node = _PitsTranform[i];
+        if (node && node->ChildCount() > 1) {
+            if (PetItem* pet = node->Child(1)->GetComponent<PetItem>()) {
+                pet->SetBlocksHits(true);
+            }
+        }
+    }
+    SetActive(_RecycleBtn, false);
+    SetActive(_CurrBtn, true);
+}
+
+void MergeView::HandleDrop(PitItem& target, PetItem& pet) {
+    PitItem* source = pet.OldPit();
+    if (!source) {
+        return;
+    }
+    AnimalDataManager& animals = AnimalDataManager::Instance();
+    const int32_t s = source->CurrPitData.index;
+    if (target.IsLJT()) {
+        if (animals.DropAnimal(s, s, true) == DropOutcome::Recycle) {
+            pet.SoldOut = true;
+        }
+        return;
+    }
+    if (!target.HasData) {
+        return;
+    }
+    const int32_t t = target.CurrPitData.index;
+    switch (animals.GetDropOutcome(s, t, false)) {
+        case DropOutcome::Nothing:
+        case DropOutcome::Recycle:
+            return;
+        case DropOutcome::Merge: {
+            Ref<MergeView> self(this);
+            animals.DropAnimal(s, t, false, [self, s, t](std::function<void()> done) {
+                if (self.Valid()) {
+                    self->PlayMerge(s, t, std::move(done));
+                } else {
+                    done();
+                }
+            });
+            return;
+        }
+        case DropOutcome::Switch: {
+            PetItem* other = PetIn(&target);
+            animals.DropAnimal(s, t, false);
+            if (other) {
+                other->SetParent(source->GetNode());
+            }
+            pet.SetParent(target.GetNode());
+            pet.ChangePos = true;
+            return;
+        }
+        case DropOutcome::Move:
+            animals.DropAnimal(s, t, false);
+            pet.SetParent(target.GetNode());
+            pet.ChangePos = true;
+            return;
+    }
+}
+
+void MergeView::PlayMerge(int32_t source, int32_t target, std::function<void()> done) {
+    PitItem* s = Pit(source);
+    PitItem* t = Pit(target);
+    PetItem* q = PetIn(t);
+    // The dragged pet is in the drag layer during a drop; a held-back merge finds it at home.
+    PetItem* p = PetIn(s);
+    if (!p && s) {
+        for (PetItem* candidate : GetWorld().FindComponents<PetItem>()) {
+            if (candidate->oldParent == &s->GetNode() && !candidate->CanMerge &&
+                candidate->GetNode().Parent() != &s->GetNode()) {
+                p = candidate;
+                break;
+            }
+        }
+    }
+    const std::vector<MergePitData> pits = AnimalDataManager::Instance().PitData();
+    if (s) {
+        s->SetPitData(pits[static_cast<size_t>(source)]);
+    }
+    if (!p || !q || !t) {
+        // Nothing to animate: the records already merged, the board is drawn from them.
+        if (p) {
+            p->GetNode().Destroy();
+        }
+        if (q) {
+            q->GetNode().Destroy();
+        }
+        done();
+        return;
+    }
+    Node* layer = p->container;
+    if (!layer && t->GetNode().Parent()) {
+        layer = t->GetNode().Parent()->Parent();
+    }
+    const glm::vec3 at = q->GetNode().Position();
+    p->CanMerge = true;
+    if (layer) {
+        p->ChangeParent(*layer, at);
+        q->ChangeParent(*layer, at);
+    }
+    p->SetBlocksHits(false);
+    q->SetBlocksHits(false);
+    SoundService().PlayEffect(Effects::MERGE);
+
+    Node& pn = p->GetNode();
+    Node& qn = q->GetNode();
+    Ref<Node> pRef(pn);
+    Ref<Node> qRef(qn);
+    ParticleSystem* particle = t->_MergeParticle;
+    Ref<ParticleSystem> particleRef(particle);
+    Ref<Node> targetNode(t->GetNode());
+    const float targetX = t->GetNode().Position().x;
+    Sequence seq = NewSequence(GetNode());
+    seq.Append(DoLocalMoveX(pn, pn.LocalPosition().x - 80.0f, 0.15f))
+        .Join(DoLocalMoveX(qn, qn.LocalPosition().x + 80.0f, 0.15f))
+        .AppendCallback([particleRef, targetNode] {
+            ParticleSystem* fx = particleRef.Get();
+            if (!fx || !targetNode.Valid()) {
+                return;
+            }
+            Node& node = fx->GetNode();
+            node.SetPosition(targetNode->Position() + glm::vec3(0.0f, 20.0f, 0.0f));
+            SetActive(&node, true);
+            std::vector<ParticleSystem*> all;
+            node.GetComponentsInChildren(all, true);
+            for (ParticleSystem* each : all) {
+                each->Restart();
+            }
+        })
+        .Append(DoMoveX(pn, targetX, 0.1f))
+        .Join(DoMoveX(qn, targetX, 0.1f))
+        .AppendCallback([pRef, qRef, done] {
+            if (pRef.Valid()) {
+                pRef->Destroy();
+            }
+            if (qRef.Valid()) {
+                qRef->Destroy();
+            }
+            done();
+        })
+        .AppendInterval(0.5f)
+        .AppendCallback([particleRef] {
+            if (ParticleSystem* fx = particleRef.Get()) {
+                SetActive(&fx->GetNode(), false);
+            }
+        });
+}
+
+void MergeView::OnAnimalMerge(int32_t index) {
+    const std::vector<MergePitData> pits = AnimalDataManager::Instance().PitData();
+    PitItem* pit = Pit(index);
+    if (!pit || index < 0 || index >= static_cast<int32_t>(pits.size())) {
+        return;
+    }
+    const MergePitData& data = pits[static_cast<size_t>(index)];
+    if (Node* old = pit->ItemNode()) {
+        old->Destroy();
+        old->SetParent(&GetNode(), false);
+    }
+    pit->SetPitData(data);
+    CreatePet(*pit, data.level, false);
+    if (PlayerDataManager::Instance().IsPropActive(AUTO_MERGE) && isAutoMerging) {
+        isAutoMerging = false;
+    }
+    UpdateCraftingBtn();
+    if (const AnimalCSVAutoModel* row = AnimalRow(data.level)) {
+        PlayerDataManager::Instance().AddPlayerExp(row->exp);
+    }
+}
+
+void MergeView::OnAnimalDrop(int32_t index) {
+    const std::vector<MergePitData> pits = AnimalDataManager::Instance().PitData();
+    PitItem* pit = Pit(index);
+    if (!pit || index < 0 || index >= static_cast<int32_t>(pits.size())) {
+        return;
+    }
+    const MergePitData& data = pits[static_cast<size_t>(index)];
+    if (data.dataType == BOX_COIN || data.dataType == BOX_ANIMAL) {
+        CreateBox(*pit, data);
+    } else {
+        CreatePet(*pit, data.level, true);
+    }
+    pit->SetPitData(data);
+    UpdateBottomBtns();
+    UpdateCraftingBtn();
+
+    const int32_t step = CommonDataCollection::GuideStep();
+    auto holdsAnimal = [&pits](size_t i) {
+        return pits[i].dataType == ANIMAL && pits[i].level > 0;
+    };
+    if ((step == 11 && holdsAnimal(0)) || (step == 12 && holdsAnimal(0) && holdsAnimal(1))) {
+        MessageBus::Instance().Publish<Messages::ShiftGuideStep>();
+    } else if (step == 15 && CommonDataCollection::PlayerLv() >= 2) {
+        UIManager::Instance().OpenWindow(WindowID::GuideView, UILayer::UI_TOP);
+    }
+}
+
+void MergeView::OnPlayerLvChange() {
+    UIManager::Instance().OpenWindow(WindowID::PlayerLvUpView, UILayer::OVERLAY_UPPER);
+    if (AnimalDataManager::Instance().UnlockPitForLevel()) {
+        UpdatePitLock();
+    }
+}
+
+void MergeView::OnGridUnlockClick() {
+    Ref<MergeView> self(this);
+    AnimalDataManager::Instance().RequestPitUnlockVideo([self] {
+        if (self.Valid()) {
+            self->UpdatePitLock();
+        }
+    });
+}
+
+void MergeView::OnBoxTick(Timer& timer) {
+    boxTimer.Tick(timer.DeltaTime());
+}
+
+void MergeView::UpdateBottomBtns() {
+    const int32_t u = CommonDataCollection::GameUnlockLv();
+    if (_PrevBtn) {
+        _PrevBtn->SetStatus(MergeAnimalBtnType::Prev, focusLv - 1, u);
+    }
+    if (_NxtBtn) {
+        _NxtBtn->SetStatus(MergeAnimalBtnType::Nxt, focusLv + 1, u);
+    }
+    if (_CurrBtn) {
+        _CurrBtn->SetStatus(MergeAnimalBtnType::Curr, focusLv, u);
+    }
+}
+
+void MergeView::InvalidOperation() {
+    ShowInterstitialAtCheckPoint("Inter_MainInvalidOps", 5, "Main", "InvalidOps");
+}
+
+void MergeView::OnPrevBtnClick() {
+    const int32_t u = CommonDataCollection::GameUnlockLv();
+    if (u >= 5 && focusLv - 1 > 0) {
+        focusLv -= 1;
+        UpdateBottomBtns();
+    } else {
+        InvalidOperation();
+    }
+}
+
+void MergeView::OnNxtBtnClick() {
+    const int32_t u = CommonDataCollection::GameUnlockLv();
+    if (u > 4 && u - 2 >= focusLv + 1) {
+        focusLv += 1;
+        UpdateBottomBtns();
+    } else {
+        InvalidOperation();
+    }
+}
+
+void MergeView::OnCurrBtnClick() {
+    AnimalDataManager::Instance().BuyAnimal(focusLv);
+}
+
+void MergeView::UpdateCraftingBtn() {
+    if (!_CraftingBtn) {
+        return;
+    }
+    Node& node = _CraftingBtn->GetNode();
+    const bool pending = CommonDataCollection::GameUnlockLv() < CommonDataCollection::GameLv();
+    if (pending) {
+        if (!node.ActiveSelf()) {
+            GetWorld().Tweens().KillAll(node);
+            node.SetActive(true);
+            DoLocalMoveX(node, _CraftingBtnShownX, 1.0f);
+        }
+    } else if (node.ActiveSelf()) {
+        GetWorld().Tweens().KillAll(node);
+        Ref<Node> ref(node);
+        DoLocalMoveX(node, _CraftingBtnHiddenX, 1.0f).OnComplete([ref] {
+            if (ref.Valid()) {
+                ref->SetActive(false);
+            }
+        });
+    }
+}
+
+void MergeView::OnCraftingBtnClick() {
+    UIManager::Instance().DisplayTransition(nullptr, [] {
+        UIManager& ui = UIManager::Instance();
+        ui.CloseWindow(WindowID::MergeView);
+        ui.CloseWindow(WindowID::PlanetUIView);
+        ui.OpenWindow(WindowID::CraftingView, UILayer::DEFAULT);
+    });
+}
+
+void MergeView::OnBuildingBtnClick() {
+    ScreenUtils::DesignEvent("Main_Building", "Click");
+    UIManager& ui = UIManager::Instance();
+    ui.CloseWindow(WindowID::MergeView);
+    ui.OpenWindow(WindowID::BuildingView, UILayer::OVERLAY);
+}
+
+}  // namespace bz

@@ -1,0 +1,28 @@
+#include "screens/ScreenComponents.h"
+
+#include "ads/AdsServices.h"
+#include "engine/Template.h"
+#include "screens/MenuView.h"
+#include "screens/MergeItems.h"
+#include "screens/MergeView.h"
+#include "screens/RewardViews.h"
+#include "screens/UpgradeView.h"
+
+namespace bz {
+
+void RegisterScreenComponents() {
+    RegisterComponent<MenuView>("MenuView");
+    RegisterComponent<MergeView>("MergeView");
+    RegisterComponent<NewAnimalView>("NewAnimalView");
+    RegisterComponent<PlayerLvUpView>("PlayerLvUpView");
+    RegisterComponent<OfflineView>("OfflineView");
+    RegisterComponent<UpgradeView>("UpgradeView");
+    RegisterComponent<PitItem>("PitItem");
+    RegisterComponent<PetItem>("PetItem");
+    RegisterComponent<BoxItem>("BoxItem");
+    RegisterComponent<MergeAnimalBtn>("MergeAnimalBtn");
+    RegisterComponent<UpgradeItem>("UpgradeItem");
+    InstallAdsServices();
+}
+
+}  // namespace bz

@@ -1,0 +1,104 @@
+#include "shell/GameManager.h"
+
+#include <spdlog/spdlog.h>
+
+#include <exception>
+
+#include "engine/Node.h"
+#include "engine/Template.h"
+#include "engine/TimerComponent.h"
+#include "engine/World.h"
+#include "numbers/TimeUtils.h"
+#include "numbers/VersionUtils.h"
+#include "persistence/CommonDataCollection.h"
+#include "platform/PlatformServices.h"
+#include "rules/PlayerDataManager.h"
+#include "shell/SoundManager.h"
+#include "shell/UIManager.h"
+#include "shell/WindowID.h"
+
+namespace bz {
+
+void GameManager::Awake() {
+    GetNode().DontDestroyOnLoad();
+    Display().SetSleepTimeout(-1);
+    Display().SetTargetFrameRate(60);
+    InitSDK();
+    SoundManager::Instance().Init();
+}
+
+void GameManager::InitSDK() {
+    Attribution().Init();
+    Analytics().Init();
+    IMediationConfig& config = MediationConfig();
+    AdMediation().InitSdk(config.TopOnId(), config.TopOnKey());
+    AdMediation().InitVideoAds(VideoPlacementId);
+    AdMediation().InitInterstitalAds(InterstitialPlacementId);
+    AdMediation().InitBannerAds(BannerPlacementId);
+}
+
+void GameManager::InitGameData() {
+    UIManager::Instance().OpenWindow(WindowID::LoadingView, UILayer::OVERLAY_UPPER);
+    const std::optional<std::string> installVersion = CommonDataCollection::InstallVersion();
+    if (installVersion && !installVersion->empty()) {
+        try {
+            if (VersionUtils::CompareVersions(*installVersion, CommonDataCollection::AppVersion()) <
+                0) {
+                // Updated since the install: the tutorial counts as done.
+                CommonDataCollection::SetGuideStep(16);
+            }
+        } catch (const std::exception& e) {
+            // An unreadable stored version is left alone; it only decides the tutorial.
+            spdlog::error("GameManager: install version \"{}\" unreadable: {}", *installVersion,
+                          e.what());
+        }
+    }
+    PlayerDataManager::Instance().UpdateFreeGems();
+}
+
+void GameManager::Start() {
+    InitGameData();
+    Display().SetOrientation(ScreenOrientation::Portrait);
+    SoundManager::Instance().PlayMusic(Musics::BGM_GAME);
+    fingerDown = GetWorld().GetInput().onFingerDown.Connect(
+        [this](Finger& finger) { OnUserAction(finger); });
+    LoginService().LoginRetryAction();
+    if (_Timer) {
+        _Timer->SwitchOn([this](Timer& timer) { OnTimerUpdate(timer); }, nullptr);
+    } else {
+        spdlog::error("GameManager: no _Timer; ad pacing will not run");
+    }
+}
+
+void GameManager::OnTimerUpdate(Timer& timer) {
+    const float dt = timer.DeltaTime();
+    RewardedVideoPacing().UpdateStatus(dt);
+    AdMediation().UpdateBannerStatus(dt);
+    PlayerDataManager::Instance().UpdateStaticInterDelta(dt);
+}
+
+void GameManager::OnUserAction(Finger&) {
+    PlayerDataManager::Instance().ResetStaticInterDelta();
+}
+
+void GameManager::StoreOfflineTimestamp() {
+    CommonDataCollection::SetOfflineTimestamp(TimeUtils::GetCurrentUTCSeconds());
+}
+
+void GameManager::OnApplicationPause(bool paused) {
+    if (paused) {
+        StoreOfflineTimestamp();
+    } else {
+        ActivityReport().ReportUserActiveEvent();
+    }
+}
+
+void GameManager::OnApplicationQuit() {
+    StoreOfflineTimestamp();
+}
+
+void GameManager::Load(TemplateReader& reader) {
+    reader.Bind("_Timer", _Timer);
+}
+
+}  // namespace bz

@@ -1,0 +1,31 @@
+// Base of every window: the open and close hooks and the transitions the window manager runs.
+#pragma once
+
+#include "engine/Component.h"
+
+namespace bz {
+
+class CanvasGroup;
+class WindowToggle;
+
+// A window's template carries on its root a CanvasGroup and a WindowToggle beside the
+// window's own component (derived from this).
+class GuiWindow : public Component {
+public:
+    // After the window was opened (its on transition has started).
+    virtual void OnWindowOpen() {}
+    // After the close transition has started, before the manager counts it closed.
+    virtual void OnWindowClose() {}
+
+    // The root takes touches again, the toggle plays its on transition, WINDOW_TOGGLE sounds.
+    void OnOpenTransition();
+    // The root stops taking touches, the toggle plays its off transition, WINDOW_TOGGLE sounds.
+    void OnCloseTransition();
+
+    CanvasGroup* GetCanvasGroup() const;
+    WindowToggle* GetToggle() const;
+
+    std::string TypeName() const override { return "GuiWindow"; }
+};
+
+}  // namespace bz

@@ -1,0 +1,69 @@
+#include "shell/LoadingViews.h"
+
+#include <spdlog/spdlog.h>
+
+#include <exception>
+
+#include "engine/Template.h"
+#include "engine/World.h"
+#include "persistence/CommonDataCollection.h"
+#include "rules/PlayerDataManager.h"
+#include "shell/ProgressBar.h"
+#include "shell/UIManager.h"
+#include "shell/WindowID.h"
+#include "tables/AutoCsvReaderManager.h"
+
+namespace bz {
+
+void LoadingView::Update() {
+    currentValue += GetWorld().GetTime().deltaTime;
+    if (currentValue < LOADING_TIME) {
+        if (_PB) {
+            _PB->UpdateFill(currentValue / LOADING_TIME);
+        }
+        return;
+    }
+    if (!progressEnd) {
+        progressEnd = true;
+        OnLoadingComplete();
+    }
+}
+
+void LoadingView::OnLoadingComplete() {
+    UIManager& ui = UIManager::Instance();
+    ui.CloseWindow(WindowID::LoadingView, false);
+    if (CommonDataCollection::IsNewUser()) {
+        CommonDataCollection::SetInstallVersion(CommonDataCollection::AppVersion());
+        CommonDataCollection::SetIsNewUser(false);
+        CommonDataCollection::SetGameLv(1);
+        CommonDataCollection::SetGameUnlockLv(0);
+        CommonDataCollection::SetFreeCoinsCount(20);
+        try {
+            CommonDataCollection::SetGridsCount(
+                AutoCsvReaderManager::Instance().BaseCSVAutoModelNative().grid_init_num);
+        } catch (const std::exception& e) {
+            // The board then starts with its pit count unset; the player still gets in.
+            spdlog::error("LoadingView: settings table unreadable: {}", e.what());
+        }
+        // The first animal is earned in the first balloon level, under the tutorial.
+        ui.OpenWindow(WindowID::CraftingView, UILayer::DEFAULT);
+        ui.OpenWindow(WindowID::GuideView, UILayer::UI_TOP);
+        return;
+    }
+    if (CommonDataCollection::GameUnlockLv() > 0) {
+        ui.OpenWindow(WindowID::PlanetUIView, UILayer::OVERLAY);
+        ui.OpenWindow(WindowID::MergeView, UILayer::OVERLAY);
+        PlayerDataManager::Instance().AttemptOpenOfflineView();
+        return;
+    }
+    // Left during the first balloon level: the tutorial starts over.
+    CommonDataCollection::SetGuideStep(0);
+    ui.OpenWindow(WindowID::CraftingView, UILayer::DEFAULT);
+    ui.OpenWindow(WindowID::GuideView, UILayer::UI_TOP);
+}
+
+void LoadingView::Load(TemplateReader& reader) {
+    reader.Bind("_PB", _PB);
+}
+
+}  // namespace bz

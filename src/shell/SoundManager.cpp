@@ -1,0 +1,103 @@
+#include "shell/SoundManager.h"
+
+#include "engine/Template.h"
+#include "persistence/CommonDataCollection.h"
+
+namespace bz {
+
+void SoundManager::Init() {
+    dictMusicClip.clear();
+    dictEffectClip.clear();
+    for (size_t i = 0; i < musicClipList.size(); ++i) {
+        dictMusicClip[static_cast<Musics>(i)] = musicClipList[i];
+    }
+    for (size_t i = 0; i < effectClipList.size(); ++i) {
+        dictEffectClip[static_cast<Effects>(i)] = effectClipList[i];
+    }
+    SetMusicPitch(CommonDataCollection::MusicOn() ? 1.0f : 0.0f);
+    SetEffectPicth(CommonDataCollection::SoundOn() ? 1.0f : 0.0f);
+}
+
+void SoundManager::PlayMusic(Musics index) {
+    auto it = dictMusicClip.find(index);
+    if (it == dictMusicClip.end() || it->second.empty() || !musicPlayer) {
+        return;
+    }
+    musicPlayer->SetVolume(musicPitch);
+    musicPlayer->SetClip(it->second);
+    musicPlayer->Play();
+}
+
+void SoundManager::StopMusic() {
+    if (musicPlayer) {
+        musicPlayer->Stop();
+    }
+}
+
+void SoundManager::PlayEffect(Effects index) {
+    auto it = dictEffectClip.find(index);
+    if (it == dictEffectClip.end() || it->second.empty()) {
+        return;
+    }
+    IAudioPlayer* player = nullptr;
+    if (mainEffectPlayer && !mainEffectPlayer->IsPlaying()) {
+        player = mainEffectPlayer;
+    } else {
+        for (IAudioPlayer* aux : auxEffectPlayers) {
+            if (aux && !aux->IsPlaying()) {
+                player = aux;
+                break;
+            }
+        }
+    }
+    // Every player busy: the effect is dropped, nothing queues.
+    if (!player) {
+        return;
+    }
+    player->SetVolume(effectPitch);
+    player->SetClip(it->second);
+    player->Play();
+}
+
+void SoundManager::StopEffect() {
+    if (mainEffectPlayer) {
+        mainEffectPlayer->Stop();
+    }
+    for (IAudioPlayer* aux : auxEffectPlayers) {
+        if (aux) {
+            aux->Stop();
+        }
+    }
+}
+
+void SoundManager::SetMusicPitch(float f) {
+    musicPitch = f;
+    if (musicPlayer) {
+        musicPlayer->SetVolume(f);
+    }
+}
+
+void SoundManager::SetEffectPicth(float f) {
+    effectPitch = f;
+    if (mainEffectPlayer) {
+        mainEffectPlayer->SetVolume(f);
+    }
+    for (IAudioPlayer* aux : auxEffectPlayers) {
+        if (aux) {
+            aux->SetVolume(f);
+        }
+    }
+}
+
+void SoundManager::OnDestroy() {
+    if (&SoundService() == static_cast<ISoundService*>(this)) {
+        SetSoundService(nullptr);
+    }
+}
+
+void SoundManager::Load(TemplateReader& reader) {
+    reader.Read("musicClipList", musicClipList);
+    reader.Read("effectClipList", effectClipList);
+}
+
+}  // namespace bz

@@ -1,0 +1,308 @@
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "engine/EngineClock.h"
+#include "engine/Loop.h"
+#include "engine/World.h"
+#include "engine/backend/headless/HeadlessBackend.h"
+#include "engine/backend/headless/HeadlessRenderer.h"
+#include "engine/driver/Driver.h"
+#include "engine/render/Atlas.h"
+#include "engine/render/Camera.h"
+#include "engine/render/WorldRenderers.h"
+
+namespace bz {
+namespace {
+
+// Colour of a pixel, rounded to 0..255 per channel.
+struct Rgb {
+    int r, g, b;
+    bool operator==(const Rgb&) const = default;
+};
+Rgb At(const HeadlessRenderer& h, int x, int y) {
+    const Color c = h.Pixel(x, y);
+    return Rgb{static_cast<int>(c.r * 255 + 0.5f), static_cast<int>(c.g * 255 + 0.5f),
+               static_cast<int>(c.b * 255 + 0.5f)};
+}
+std::ostream& operator<<(std::ostream& o, const Rgb& c) {
+    return o << "(" << c.r << "," << c.g << "," << c.b << ")";
+}
+
+// A solid square (an image without sprite) centred at a UI-space point.
+Image& Square(Node& parent, const char* name, glm::vec2 centre, float size, Color color) {
+    Node& n = parent.CreateChild(name);
+    RectTransform rect;
+    rect.anchorMin = rect.anchorMax = glm::vec2(0.0f);
+    rect.sizeDelta = glm::vec2(size);
+    n.SetRect(rect);
+    n.SetLocalPosition(glm::vec3(centre, 0.0f));
+    Image& img = n.AddComponent<Image>();
+    img.color = color;
+    return img;
+}
+
+class RenderTest : public ::testing::Test {
+protected:
+    World world;
+    HeadlessRenderer headless;
+    const Color red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1};
+};
+
+TEST_F(RenderTest, LayersThenHierarchyDecideWhatIsOnTop) {
+    ASSERT_TRUE(headless.Ok());
+    Node& high = CreateCanvas(world, "High", 4);
+    Node& low = CreateCanvas(world, "Low", 3);
+    Square(low, "A", {100, 1820}, 100, red);    // top-left corner of the screen
+    Square(low, "B", {150, 1820}, 100, green);  // later sibling: over A
+    Square(high, "C", {400, 1820}, 100, blue);
+    Square(low, "D", {400, 1820}, 100, red);  // lower layer: under C although created later
+    headless.Draw(world);
+    EXPECT_EQ(At(headless, 80, 100), (Rgb{255, 0, 0}));
+    EXPECT_EQ(At(headless, 120, 100), (Rgb{0, 255, 0}));
+    EXPECT_EQ(At(headless, 400, 100), (Rgb{0, 0, 255}));
+    low.Find("B")->SetAsFirstSibling();
+    headless.Draw(world);
+    EXPECT_EQ(At(headless, 120, 100), (Rgb{255, 0, 0}));
+}
+
+TEST_F(RenderTest, CanvasGroupAlphaFadesChildrenAndInactiveNodesVanish) {
+    Node& canvas = CreateCanvas(world, "C", 3);
+    Node& group = canvas.CreateChild("Group");
+    RectTransform full;
+    full.anchorMin = glm::vec2(0.0f);
+    full.anchorMax = glm::vec2(1.0f);
+    full.sizeDelta = glm::vec2(0.0f);
+    group.SetRect(full);
+    CanvasGroup& g = group.AddComponent<CanvasGroup>();
+    g.alpha = 0.5f;
+    Square(group, "W", {100, 1820}, 100, Color{1, 1, 1, 1});
+    Square(canvas, "Hidden", {400, 1820}, 100, red).GetNode().SetActive(false);
+    headless.GetRenderer().clearColor = Color{0, 0, 0, 1};
+    headless.Draw(world);
+    const Rgb half = At(headless, 100, 100);
+    EXPECT_NEAR(half.r, 128, 2);
+    EXPECT_EQ(At(headless, 400, 100), (Rgb{0, 0, 0}));
+    g.alpha = 0.0f;
+    headless.Draw(world);
+    EXPECT_EQ(At(headless, 100, 100), (Rgb{0, 0, 0}));
+}
+
+TEST_F(RenderTest, WorldObjectsSortBackToFrontAcrossHierarchy) {
+    Node& scene = world.CreateNode("Scene");
+    scene.AddComponent<RenderLayer>().layer = 1;
+    Node& cam = scene.CreateChild("Cam");
+    cam.SetLocalPosition({0, 0, -1000});
+    cam.AddComponent<Camera>().layer = 1;
+    auto ball = [&](const char* name, float z, Color c) {
+        Node& n = scene.CreateChild(name);
+        n.SetLocalPosition({0, 0, z});
+        MeshRenderer& m = n.AddComponent<MeshRenderer>();
+        m.shape = MeshShape::Sphere;
+        m.radius = 100.0f;
+        m.color = c;
+        m.shininess = 0.0f;
+    };
+    ball("Near", 0.0f, red);  // first in the hierarchy but nearer: drawn last
+    ball("Far", 200.0f, blue);
+    headless.Draw(world);
+    const Rgb centre = At(headless, 540, 960);
+    EXPECT_GT(centre.r, 100);
+    EXPECT_EQ(centre.b, 0);
+}
+
+TEST_F(RenderTest, FilledImagesShowOnlyTheirFraction) {
+    Node& canvas = CreateCanvas(world, "C", 3);
+    headless.GetRenderer().clearColor = Color{0, 0, 0, 1};
+    Image& h = Square(canvas, "H", {150, 1770}, 200, red);
+    h.type = ImageType::Filled;
+    h.fillMethod = FillMethod::Horizontal;
+    h.fillAmount = 0.5f;
+    Image& r = Square(canvas, "R", {500, 1770}, 200, green);
+    r.type = ImageType::Filled;
+    r.fillMethod = FillMethod::Radial360;
+    r.fillOrigin = 2;      // top
+    r.fillAmount = 0.25f;  // clockwise from 12 to 3 o'clock
+    headless.Draw(world);
+    EXPECT_EQ(At(headless, 100, 150), (Rgb{255, 0, 0}));
+    EXPECT_EQ(At(headless, 200, 150), (Rgb{0, 0, 0}));
+    EXPECT_EQ(At(headless, 560, 110), (Rgb{0, 255, 0}));  // upper right quarter
+    EXPECT_EQ(At(headless, 440, 110), (Rgb{0, 0, 0}));    // upper left
+    EXPECT_EQ(At(headless, 560, 200), (Rgb{0, 0, 0}));    // lower right
+}
+
+TEST_F(RenderTest, TextIsRasterisedOncePerContentAndStyle) {
+    Node& canvas = CreateCanvas(world, "C", 3);
+    Node& n = canvas.CreateChild("Label");
+    n.EnsureRect().sizeDelta = glm::vec2(600, 100);
+    Text& t = n.AddComponent<Text>();
+    t.text = "Hello";
+    TextCache& cache = headless.GetRenderer().Texts();
+    headless.Draw(world);
+    headless.Draw(world);
+    EXPECT_EQ(cache.Rasterised(), 1);
+    t.color = red;  // colour only tints
+    n.SetLocalPosition({10, 0, 0});
+    headless.Draw(world);
+    EXPECT_EQ(cache.Rasterised(), 1);
+    t.text = "World";
+    headless.Draw(world);
+    EXPECT_EQ(cache.Rasterised(), 2);
+    t.fontSize = 20;
+    headless.Draw(world);
+    t.text = "Hello";
+    t.fontSize = 40;
+    headless.Draw(world);  // back to the first: still cached
+    EXPECT_EQ(cache.Rasterised(), 3);
+    EXPECT_GE(cache.Hits(), 3);
+}
+
+TEST_F(RenderTest, TextShowsItsColourInsideItsRect) {
+    Node& canvas = CreateCanvas(world, "C", 3);
+    headless.GetRenderer().clearColor = Color{0, 0, 0, 1};
+    Node& n = canvas.CreateChild("Label");
+    n.EnsureRect().sizeDelta = glm::vec2(1000, 300);
+    Text& t = n.AddComponent<Text>();
+    t.text = "MMMMMMMM";
+    t.fontSize = 120;
+    t.color = green;
+    headless.Draw(world);
+    int greenPixels = 0, outside = 0;
+    for (int y = 0; y < 1920; y += 4) {
+        for (int x = 0; x < 1080; x += 4) {
+            if (At(headless, x, y).g > 200) {
+                (y > 810 && y < 1110 ? greenPixels : outside) += 1;
+            }
+        }
+    }
+    EXPECT_GT(greenPixels, 500);
+    EXPECT_EQ(outside, 0);
+}
+
+TEST(CameraTest, ProjectionsRoundTripAndHitTheRectPlane) {
+    World world;
+    Node& camNode = world.CreateNode("Cam");
+    camNode.SetPosition({0, 0, -1000});
+    Camera& cam = camNode.AddComponent<Camera>();
+    cam.fieldOfView = 60.0f;
+    // The origin is the screen centre; a point 1000 in front sits at depth 1000.
+    const glm::vec3 c = cam.WorldToScreenPoint({0, 0, 0});
+    EXPECT_NEAR(c.x, 540.0f, 1e-3f);
+    EXPECT_NEAR(c.y, 960.0f, 1e-3f);
+    EXPECT_NEAR(c.z, 1000.0f, 1e-3f);
+    // Upwards and to the right in the world is upwards and to the right on screen.
+    const glm::vec3 ur = cam.WorldToScreenPoint({100, 100, 0});
+    EXPECT_GT(ur.x, 540.0f);
+    EXPECT_GT(ur.y, 960.0f);
+    for (glm::vec3 p : {glm::vec3(100, -250, 50), glm::vec3(-400, 300, 700)}) {
+        const glm::vec3 s = cam.WorldToScreenPoint(p);
+        const glm::vec3 back = cam.ScreenToWorldPoint(s);
+        EXPECT_NEAR(glm::distance(back, p), 0.0f, 0.05f);
+    }
+    // Screen-to-world on a rect's plane (as a drag does), through the camera and without one.
+    Node& board = world.CreateNode("Board");
+    board.SetPosition({0, 0, 200});
+    glm::vec3 hit;
+    ASSERT_TRUE(ScreenPointToWorldPointInRectangle(board, {700, 1100}, &cam, hit));
+    EXPECT_NEAR(hit.z, 200.0f, 1e-3f);
+    const glm::vec3 again = cam.WorldToScreenPoint(hit);
+    EXPECT_NEAR(again.x, 700.0f, 0.01f);
+    EXPECT_NEAR(again.y, 1100.0f, 0.01f);
+    ASSERT_TRUE(ScreenPointToWorldPointInRectangle(board, {700, 1100}, nullptr, hit));
+    EXPECT_EQ(glm::vec2(hit), glm::vec2(700, 1100));
+    // Orbiting the camera's pivot by 180 degrees mirrors the screen.
+    Node& pivot = world.CreateNode("Pivot");
+    camNode.SetParent(&pivot);
+    pivot.SetLocalEulerAngles({0, 180, 0});
+    EXPECT_LT(cam.WorldToScreenPoint({100, 0, 0}).x, 540.0f);
+    cam.orthographic = true;
+    cam.orthographicSize = 960.0f;
+    EXPECT_NEAR(cam.PixelsPerUnit(5.0f), 1.0f, 1e-5f);
+}
+
+TEST(CameraTest, ForLayerFindsTheEnabledCamera) {
+    World world;
+    Camera& a = world.CreateNode("A").AddComponent<Camera>();
+    a.layer = 2;
+    EXPECT_EQ(Camera::ForLayer(world, 2), &a);
+    EXPECT_EQ(Camera::ForLayer(world, 1), nullptr);
+    a.SetEnabled(false);
+    EXPECT_EQ(Camera::ForLayer(world, 2), nullptr);
+}
+
+TEST_F(RenderTest, RenderToTextureWritesA512PngWith4BitChannels) {
+    Node& scene = world.CreateNode("Scene");
+    scene.AddComponent<RenderLayer>().layer = 5;
+    Node& camNode = scene.CreateChild("Capture");
+    camNode.SetLocalPosition({0, 0, -600});
+    Camera& cam = camNode.AddComponent<Camera>();
+    cam.layer = 5;
+    Node& piece = scene.CreateChild("Piece");
+    piece.SetLocalEulerAngles({0, 0, 30});
+    MeshRenderer& m = piece.AddComponent<MeshRenderer>();
+    m.radius = 40.0f;
+    m.length = 300.0f;
+    m.color = Color{0.9f, 0.3f, 0.5f, 1.0f};
+    const auto file = std::filesystem::temp_directory_path() / "bz_media_rtt" / "level_1.png";
+    std::filesystem::remove(file);
+    ASSERT_TRUE(headless.GetRenderer().RenderCameraToPng(world, cam, file.string()));
+    SDL_Surface* png = IMG_Load(file.string().c_str());
+    ASSERT_NE(png, nullptr);
+    EXPECT_EQ(png->w, 512);
+    EXPECT_EQ(png->h, 512);
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(png, SDL_PIXELFORMAT_RGBA32, 0);
+    int opaque = 0, off4Bit = 0;
+    for (int y = 0; y < 512; ++y) {
+        const auto* row = static_cast<const Uint8*>(rgba->pixels) + y * rgba->pitch;
+        for (int x = 0; x < 512 * 4; ++x) {
+            off4Bit += row[x] % 17 != 0;
+        }
+        for (int x = 0; x < 512; ++x) {
+            opaque += row[x * 4 + 3] == 255;
+        }
+    }
+    EXPECT_GT(opaque, 5000);           // the piece
+    EXPECT_LT(opaque, 512 * 512 / 2);  // on a clear background
+    EXPECT_EQ(off4Bit, 0);
+    SDL_FreeSurface(rgba);
+    SDL_FreeSurface(png);
+}
+
+TEST(AtlasTest, ParsesIndexAndNamesAtlases) {
+    std::string error;
+    auto index = AtlasIndex::Parse(
+        R"({"image":"A.png","width":64,"height":32,"sprites":{
+            "btn":{"x":1,"y":2,"w":30,"h":20,"border":[4,5,6,7]},"dot":{"x":0,"y":0,"w":4,"h":4}}})",
+        error);
+    ASSERT_TRUE(index) << error;
+    ASSERT_NE(index->Find("btn"), nullptr);
+    EXPECT_EQ(index->Find("btn")->border, glm::vec4(4, 5, 6, 7));
+    EXPECT_FALSE(index->Find("dot")->HasBorder());
+    EXPECT_FALSE(AtlasIndex::Parse("[1,2]", error));
+    EXPECT_FALSE(AtlasIndex::Parse(R"({"sprites":{"a":{"x":0,"y":0,"w":0,"h":1}}})", error));
+    EXPECT_FALSE(AtlasIndex::Parse(R"({"sprites":{"a":{"x":"no"}}})", error));
+    EXPECT_EQ(NormaliseAtlasPath("CommonAtlas"), "Atlas/CommonAtlas");
+    EXPECT_EQ(NormaliseAtlasPath("Atlas/CommonAtlas"), "Atlas/CommonAtlas");
+    EXPECT_EQ(NormaliseAtlasPath("Snapshot/level_1.png"), "Snapshot/level_1");
+}
+
+TEST_F(RenderTest, DriverScreenshotCommandWritesThePicture) {
+    HeadlessBackend backend(world);
+    EngineClock clock(EngineClock::Mode::Virtual, &world);
+    Loop loop(world, &clock);
+    Driver driver(world, backend, loop, &clock);
+    RegisterScreenshotCommand(driver, world, headless);
+    const auto file = std::filesystem::temp_directory_path() / "bz_media_shot.png";
+    std::filesystem::remove(file);
+    std::ostringstream out, err;
+    driver.RunLine("screenshot " + file.string(), out, err);
+    driver.RunLine("screenshot", out, err);
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_NE(err.str().find("usage: screenshot FILE"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace bz

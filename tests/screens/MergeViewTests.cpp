@@ -1,0 +1,235 @@
+// The board through the player's fingers: merges, swaps, refused drops, recycling, buying and
+// the level-up.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "ScreensFixture.h"
+#include "engine/Node.h"
+#include "engine/World.h"
+#include "persistence/AdsDataCollection.h"
+#include "persistence/CommonDataCollection.h"
+#include "rules/AnimalDataManager.h"
+#include "screens/MergeItems.h"
+#include "screens/MergeView.h"
+#include "shell/UIManager.h"
+#include "tables/AutoCsvReaderManager.h"
+
+namespace bz::test {
+namespace {
+
+class Board : public ScreensTest {
+protected:
+    static std::string Pit(int i) { return "MergeView/_PitsTranform/" + std::to_string(i); }
+    int Level(int i) {
+        return AnimalDataManager::Instance().PitData()[static_cast<size_t>(i)].level;
+    }
+    // The pet view standing in pit i, or null.
+    PetItem* PetAt(int i) {
+        Node* pit = Resolve(Pit(i));
+        Node* item = pit ? pit->Child(1) : nullptr;
+        return item && !item->IsDestroying() ? item->GetComponent<PetItem>() : nullptr;
+    }
+    void Drop(int level) {
+        AnimalDataManager::Instance().DropPetData(level);
+        Wait(0.4f);
+    }
+    void Drag(const std::string& from, const std::string& to) {
+        Run("drag-node " + from + " " + to + " 0.3");
+    }
+    const AnimalCSVAutoModel& Animal(int level) {
+        return AutoCsvReaderManager::Instance().AnimalCSVAutoModelDic().at(level);
+    }
+};
+
+TEST_F(Board, DraggingOntoTheSameLevelMergesAfterTheAnimationAndGivesExperience) {
+    Start();
+    Drop(1);
+    Drop(1);
+    ASSERT_NE(PetAt(0), nullptr);
+    ASSERT_NE(PetAt(1), nullptr);
+    const int64_t exp = CommonDataCollection::PlayerExp();
+    Drag(Pit(0), Pit(1));
+    // The records merged at the drop; the merged animal appears when the animation ends.
+    EXPECT_EQ(Level(0), 0);
+    EXPECT_EQ(Level(1), 2);
+    EXPECT_EQ(PetAt(1), nullptr);
+    Wait(0.4f);
+    ASSERT_NE(PetAt(1), nullptr);
+    EXPECT_EQ(PetAt(1)->_Sprite->sprite.name, Animal(2).sprite.at(1));
+    EXPECT_EQ(PetAt(0), nullptr);
+    EXPECT_EQ(CommonDataCollection::PlayerExp(), exp + Animal(2).exp);
+    Wait(0.6f);
+    EXPECT_EQ(GetWorld().FindComponents<PetItem>().size(), 1u);
+}
+
+TEST_F(Board, DraggingOntoAnotherLevelSwapsBothRecordsAndViews) {
+    Start();
+    Drop(1);
+    Drop(2);
+    Drag(Pit(0), Pit(1));
+    Wait(0.1f);
+    EXPECT_EQ(Level(0), 2);
+    EXPECT_EQ(Level(1), 1);
+    ASSERT_NE(PetAt(0), nullptr);
+    ASSERT_NE(PetAt(1), nullptr);
+    EXPECT_EQ(PetAt(0)->_Sprite->sprite.name, Animal(2).sprite.at(1));
+    EXPECT_EQ(PetAt(1)->_Sprite->sprite.name, Animal(1).sprite.at(1));
+    // A move onto an empty pit.
+    Drag(Pit(1), Pit(4));
+    Wait(0.1f);
+    EXPECT_EQ(Level(1), 0);
+    EXPECT_EQ(Level(4), 1);
+    EXPECT_NE(PetAt(4), nullptr);
+}
+
+TEST_F(Board, LockedPitsBoxesAndTheOwnPitSendTheAnimalBack) {
+    Start();
+    Drop(1);
+    AnimalDataManager::Instance().DropBoxData(BOX_COIN, false, BigNumber("100"));
+    Wait(0.2f);
+    Node* home = Resolve(Pit(0));
+    const glm::vec3 at = PetAt(0)->GetNode().LocalPosition();
+    for (const std::string& target : {Pit(11), Pit(1), Pit(0)}) {
+        Drag(Pit(0), target);
+        Wait(0.1f);
+        EXPECT_EQ(Level(0), 1) << target;
+        ASSERT_NE(PetAt(0), nullptr) << target;
+        EXPECT_EQ(PetAt(0)->GetNode().Parent(), home);
+        EXPECT_EQ(PetAt(0)->GetNode().LocalPosition(), at);
+    }
+    EXPECT_EQ(AnimalDataManager::Instance().PitData()[1].dataType, BOX_COIN);
+    EXPECT_FALSE(Resolve("MergeView/_RecycleBtn")->ActiveSelf());
+}
+
+TEST_F(Board, TheRecycleBinTakesTheAnimalAndEmptiesItsPit) {
+    Start();
+    Drop(3);
+    // The bin only shows once the drag has begun, so aim at where it will be.
+    const glm::vec2 from = Driver::ScreenCenterTopLeft(*Resolve(Pit(0)));
+    const glm::vec2 to = Driver::ScreenCenterTopLeft(*Resolve("MergeView/_RecycleBtn"));
+    Run(fmt::format("drag {} {} {} {} 0.3", from.x, from.y, to.x, to.y));
+    Wait(0.1f);
+    EXPECT_EQ(Level(0), 0);
+    EXPECT_EQ(PetAt(0), nullptr);
+    EXPECT_TRUE(GetWorld().FindComponents<PetItem>().empty());
+    EXPECT_FALSE(Resolve("MergeView/_RecycleBtn")->ActiveSelf());
+    EXPECT_TRUE(Resolve("MergeView/_CurrBtn")->ActiveSelf());
+}
+
+TEST_F(Board, BuyingFollowsThePurchaseModes) {
+    Start();
+    auto* view = UIManager::Instance().GetOpenedWindowComponent<MergeView>("MergeView");
+    ASSERT_NE(view, nullptr);
+    // Unlocked level 5: the focus starts at 2, offered for a video.
+    EXPECT_EQ(view->focusLv, 2);
+    EXPECT_EQ(view->_CurrBtn->btnStatus, MergeAnimalBtnStatus::Video);
+    video.ready = true;
+    Run("press MergeView/_CurrBtn");
+    Wait(0.5f);
+    EXPECT_EQ(Level(0), 2);
+    EXPECT_EQ(video.places, std::vector<std::string>{"Video_MainFreeAnimal"});
+
+    // One up: level 3 for gems.
+    Run("press MergeView/_NxtBtn");
+    EXPECT_EQ(view->focusLv, 3);
+    EXPECT_EQ(view->_CurrBtn->btnStatus, MergeAnimalBtnStatus::Gem);
+    const int gems = CommonDataCollection::Gems();
+    Run("press MergeView/_CurrBtn");
+    Wait(0.4f);
+    EXPECT_EQ(Level(1), 3);
+    EXPECT_EQ(CommonDataCollection::Gems(),
+              gems - AutoCsvReaderManager::Instance().BaseCSVAutoModelNative().animal_gem_cost);
+
+    // Level 1 for coins; the price shown is the price paid.
+    Run("press MergeView/_PrevBtn");
+    Run("press MergeView/_PrevBtn");
+    EXPECT_EQ(view->focusLv, 1);
+    EXPECT_EQ(view->_CurrBtn->btnStatus, MergeAnimalBtnStatus::Coin);
+    const BigNumber price = AnimalDataManager::Instance().GetCoinPrice(1);
+    EXPECT_EQ(view->_CurrBtn->_Price->text, price.ToString());
+    const BigNumber coins = CommonDataCollection::Coins();
+    Run("press MergeView/_CurrBtn");
+    Wait(0.4f);
+    EXPECT_EQ(Level(2), 1);
+    EXPECT_SAME_COINS(CommonDataCollection::Coins(), coins - price);
+    // The price rose with the purchase and the button shows it.
+    EXPECT_EQ(view->_CurrBtn->_Price->text,
+              AnimalDataManager::Instance().GetCoinPrice(1).ToString());
+}
+
+TEST_F(Board, ACoinShortfallGivesTheAnimalForEveryOtherInterstitial) {
+    Start();
+    CommonDataCollection::SetCoins(BigNumber::Zero());
+    Run("press MergeView/_PrevBtn");  // focus 1, a coin purchase
+    interstitial.ready = true;
+    Run("press MergeView/_CurrBtn");
+    Wait(0.4f);
+    EXPECT_EQ(Level(0), 0);
+    EXPECT_EQ(LastToast(), "You don't have enough coins!");
+    Run("press MergeView/_CurrBtn");
+    Wait(0.4f);
+    EXPECT_EQ(Level(0), 1);
+    EXPECT_EQ(interstitial.shown, std::vector<std::string>{"Inter_MainFreeAnimal"});
+}
+
+TEST_F(Board, AVideoThatNeverComesEndsInTheNoAdsToast) {
+    Start();
+    Run("press MergeView/_CurrBtn");  // level 2 for a video; no ad network answers
+    Wait(1.0f);
+    EXPECT_TRUE(UIManager::Instance().IsWindowOpened("CommonLoadingView"));
+    Wait(5.5f);
+    EXPECT_EQ(LastToast(), "No ads available now!");
+    EXPECT_FALSE(UIManager::Instance().IsWindowOpened("CommonLoadingView"));
+    EXPECT_EQ(Level(0), 0);
+}
+
+TEST_F(Board, WithThreeLevelsUnlockedBothFocusButtonsOnlyCountInvalidOperations) {
+    Start();
+    CommonDataCollection::SetGameUnlockLv(3);
+    auto* view = UIManager::Instance().GetOpenedWindowComponent<MergeView>("MergeView");
+    view->focusLv = 1;
+    view->UpdateBottomBtns();
+    for (int i = 0; i < 5; ++i) {
+        Run(i % 2 ? "press MergeView/_NxtBtn" : "press MergeView/_PrevBtn");
+    }
+    EXPECT_EQ(view->focusLv, 1);
+    EXPECT_EQ(interstitial.shown, std::vector<std::string>{"Inter_MainInvalidOps"});
+    EXPECT_EQ(analytics.events.back(), "Main:InvalidOps");
+}
+
+TEST_F(Board, ALevelUpOpensItsWindowAndUnlocksAPitWhenDue) {
+    Start();
+    EXPECT_EQ(CommonDataCollection::GridsCount(), 6);
+    const auto& levels = AutoCsvReaderManager::Instance().PlayerLvCSVAutoModelDic();
+    CommonDataCollection::SetPlayerExp(levels.at(1).exp - 1);
+    Drop(1);
+    Drop(1);
+    Drag(Pit(0), Pit(1));
+    Wait(0.6f);
+    EXPECT_EQ(CommonDataCollection::PlayerLv(), 2);
+    EXPECT_TRUE(UIManager::Instance().IsWindowOpened("PlayerLvUpView"));
+    EXPECT_EQ(CommonDataCollection::GridsCount(), 7);
+    EXPECT_TRUE(AnimalDataManager::Instance().PitData()[6].unlock);
+    EXPECT_TRUE(Resolve("PlayerLvUpView/_Grid")->ActiveSelf());
+    EXPECT_EQ(Resolve(Pit(6))->GetComponent<Image>()->sprite.name, "grid_grey");
+    EXPECT_EQ(Resolve(Pit(7))->GetComponent<Image>()->sprite.name, "grid_ad");
+}
+
+TEST_F(Board, TheBalloonButtonSlidesInForAPendingLevelAndOutWhenItIsPassed) {
+    Start();
+    Node* button = Resolve("MergeView/_CraftingBtn");
+    EXPECT_FALSE(button->ActiveSelf());
+    auto* view = UIManager::Instance().GetOpenedWindowComponent<MergeView>("MergeView");
+    CommonDataCollection::SetGameLv(6);
+    view->UpdateCraftingBtn();
+    Wait(1.1f);
+    EXPECT_TRUE(button->ActiveSelf());
+    EXPECT_FLOAT_EQ(button->LocalPosition().x, view->_CraftingBtnShownX);
+    CommonDataCollection::SetGameUnlockLv(6);
+    view->UpdateCraftingBtn();
+    Wait(1.1f);
+    EXPECT_FALSE(button->ActiveSelf());
+}
+
+}  // namespace
+}  // namespace bz::test

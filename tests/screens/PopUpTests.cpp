@@ -1,0 +1,153 @@
+// The reward pop-ups and the upgrade list, pressed as a player would.
+#include <gtest/gtest.h>
+
+#include "ScreensFixture.h"
+#include "engine/Node.h"
+#include "numbers/TimeUtils.h"
+#include "persistence/CommonDataCollection.h"
+#include "rules/BuildingDataManager.h"
+#include "rules/PlayerDataManager.h"
+#include "screens/RewardViews.h"
+#include "screens/UpgradeView.h"
+#include "shell/SpinnerBtn.h"
+#include "shell/UIManager.h"
+#include "tables/AutoCsvReaderManager.h"
+
+namespace bz::test {
+namespace {
+
+class PopUps : public ScreensTest {
+protected:
+    void PreparePlayer() override {
+        ScreensTest::PreparePlayer();
+        for (int animal = 1; animal <= 5; ++animal) {
+            BuildingDataManager::Instance().AddResident(CommonDataCollection::BuildingId(), animal);
+        }
+    }
+    void OpenOffline() {
+        CommonDataCollection::SetOfflineTimestamp(TimeUtils::GetCurrentUTCSeconds() - 3600);
+        UIManager::Instance().OpenWindow("OfflineView", 4);
+        Wait(0.1f);
+    }
+};
+
+TEST_F(PopUps, OfflineClaimPaysOnceAfterTwoSecondsAndStoresTheTimestamp) {
+    Start();
+    OpenOffline();
+    auto* view = UIManager::Instance().GetOpenedWindowComponent<OfflineView>("OfflineView");
+    ASSERT_NE(view, nullptr);
+    const BigNumber reward = view->reward;
+    ASSERT_GT(reward, BigNumber::Zero());
+    EXPECT_EQ(Resolve("OfflineView/_Number")->GetComponent<Text>()->text, reward.ToString());
+    EXPECT_FALSE(view->_BtnClaim->ActiveSelf());
+    Wait(2.1f);
+    EXPECT_TRUE(view->_BtnClaim->ActiveSelf());
+    const BigNumber coins = CommonDataCollection::Coins();
+    Run("press OfflineView/_BtnClaim");
+    Run("press OfflineView/_BtnClaim");
+    EXPECT_SAME_COINS(CommonDataCollection::Coins(), coins + reward);
+    EXPECT_EQ(CommonDataCollection::OfflineTimestamp(), TimeUtils::GetCurrentUTCSeconds());
+    Wait(1.1f);
+    EXPECT_FALSE(UIManager::Instance().IsWindowOpened("OfflineView"));
+}
+
+TEST_F(PopUps, OfflineVideoPaysThreeTimesAndAFailedVideoLeavesTheWindowUsable) {
+    Start();
+    OpenOffline();
+    auto* view = UIManager::Instance().GetOpenedWindowComponent<OfflineView>("OfflineView");
+    const BigNumber reward = view->reward;
+    const BigNumber coins = CommonDataCollection::Coins();
+    Run("press OfflineView/_BtnVideo");
+    Wait(6.0f);
+    EXPECT_EQ(LastToast(), "No ads available now!");
+    EXPECT_TRUE(UIManager::Instance().IsWindowOpened("OfflineView"));
+    EXPECT_SAME_COINS(CommonDataCollection::Coins(), coins);
+    video.ready = true;
+    Run("press OfflineView/_BtnVideo");
+    Wait(0.3f);
+    EXPECT_SAME_COINS(CommonDataCollection::Coins(), coins + reward * 3.0);
+    Wait(1.1f);
+    EXPECT_FALSE(UIManager::Instance().IsWindowOpened("OfflineView"));
+}
+
+struct SpinCase {
+    float degrees;
+    int multiplier;
+};
+
+class Spinner : public PopUps, public ::testing::WithParamInterface<SpinCase> {};
+
+TEST_P(Spinner, TheSectorUnderTheArrowSetsTheNewAnimalMultiplier) {
+    Start();
+    const auto& animal = AutoCsvReaderManager::Instance().AnimalCSVAutoModelDic().at(5);
+    UIManager::Instance().OpenWindow("NewAnimalView", 4);
+    Wait(0.1f);
+    auto* view = UIManager::Instance().GetOpenedWindowComponent<NewAnimalView>("NewAnimalView");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->_Sprite->sprite.name, animal.shadow.at(1));
+    Wait(0.8f);
+    EXPECT_EQ(view->_Sprite->sprite.name, animal.sprite.at(1));
+    auto* spinner = view->_BtnVideo->GetNode().GetComponent<SpinnerBtn>();
+    ASSERT_NE(spinner, nullptr);
+    spinner->SetRotation(GetParam().degrees);
+    video.ready = true;
+    const BigNumber coins = CommonDataCollection::Coins();
+    const int gems = CommonDataCollection::Gems();
+    Run("press NewAnimalView/_BtnVideo");
+    Wait(0.3f);
+    EXPECT_SAME_COINS(CommonDataCollection::Coins(),
+                      coins + animal.reward0 * GetParam().multiplier);
+    EXPECT_EQ(CommonDataCollection::Gems(), gems + animal.reward1 * GetParam().multiplier);
+    Wait(1.1f);
+    EXPECT_FALSE(UIManager::Instance().IsWindowOpened("NewAnimalView"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sectors, Spinner,
+                         ::testing::Values(SpinCase{0.0f, 5}, SpinCase{-29.0f, 2},
+                                           SpinCase{29.0f, 2}, SpinCase{-15.0f, 3}));
+
+TEST_F(PopUps, LevelUpClaimPaysTheCompletedLevelsGemsAndClosesAtOnce) {
+    Start();
+    CommonDataCollection::SetPlayerLv(3);
+    UIManager::Instance().OpenWindow("PlayerLvUpView", 4);
+    Wait(0.1f);
+    const auto& levels = AutoCsvReaderManager::Instance().PlayerLvCSVAutoModelDic();
+    EXPECT_EQ(Resolve("PlayerLvUpView/_LvNum")->GetComponent<Text>()->text, "3");
+    const int gems = CommonDataCollection::Gems();
+    Run("press PlayerLvUpView/_BtnClaim");
+    EXPECT_EQ(CommonDataCollection::Gems(), gems + levels.at(2).rewardnum);
+    EXPECT_FALSE(UIManager::Instance().IsWindowOpened("PlayerLvUpView"));
+}
+
+TEST_F(PopUps, TheUpgradeListSellsLevelsForGemsAndRefreshes) {
+    Start();
+    // The menu comes with the island; here it is opened by hand.
+    UIManager::Instance().OpenWindow("MenuView", 3);
+    Wait(0.1f);
+    Run("press MenuView/_BtnUpgrade");
+    Wait(0.1f);
+    auto* view = UIManager::Instance().GetOpenedWindowComponent<UpgradeView>("UpgradeView");
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->Items().size(), 6u);
+    UpgradeItem* first = view->Items()[0];
+    PlayerDataManager& player = PlayerDataManager::Instance();
+    const int32_t id = first->localModel->item_id;
+    EXPECT_EQ(first->_Lv->text, "Lv.0");
+    const int price = player.GetUpgradeGemPrice(id);
+    CommonDataCollection::SetGems(price);
+    Run("press UpgradeView/_Container/0/BtnGem");
+    EXPECT_EQ(CommonDataCollection::Gems(), 0);
+    EXPECT_EQ(player.GetBuffLevel(id), 1);
+    EXPECT_EQ(first->_Lv->text, "Lv.1");
+    EXPECT_EQ(first->_GemsNum->text, std::to_string(player.GetUpgradeGemPrice(id)));
+    EXPECT_NE(player.GetUpgradeGemPrice(id), price);
+    Run("press UpgradeView/_Container/0/BtnGem");
+    EXPECT_EQ(LastToast(), "You don't have enough gems!");
+    EXPECT_EQ(player.GetBuffLevel(id), 1);
+    // The row sold for a video shows the video button.
+    EXPECT_TRUE(view->Items()[5]->_BtnVideo->ActiveSelf());
+    EXPECT_FALSE(view->Items()[5]->_BtnGem->ActiveSelf());
+}
+
+}  // namespace
+}  // namespace bz::test
