@@ -32,6 +32,7 @@ struct Options {
     long long seed = -1;
     float timeScale = 1.0f;
     std::string scenario;
+    bool exitAfterFirstFrame = false;
 };
 
 std::filesystem::path DataDir(const Options& o) {
@@ -52,6 +53,12 @@ int RunHeadless(bz::World& world, bz::EngineClock& clock, const Options& o) {
     bz::RegisterScreenshotCommand(driver, world, renderer);
     bz::BuildEngineDemo(world);
     loop.StepFrame(&backend, 1.0f / 60.0f);
+    if (o.exitAfterFirstFrame) {
+        // Start-up time to a drawn frame, for measuring.
+        renderer.Draw(world);
+        world.NotifyQuit();
+        return 0;
+    }
     int failures = 0;
     if (!o.scenario.empty()) {
         std::ifstream in(o.scenario);
@@ -117,6 +124,8 @@ int main(int argc, char** argv) {
     app.add_option("--time-scale", o.timeScale, "game speed multiplier")
         ->check(CLI::NonNegativeNumber);
     app.add_option("--scenario", o.scenario, "driver commands to run (headless)");
+    app.add_flag("--exit-after-first-frame", o.exitAfterFirstFrame,
+                 "headless: draw one frame and quit (start-up timing)");
     CLI11_PARSE(app, argc, argv);
 
     const std::filesystem::path dataDir = DataDir(o);

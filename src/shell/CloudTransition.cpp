@@ -6,7 +6,8 @@
 namespace bz {
 
 void CloudTransition::Display(std::function<void()> onComplete, std::function<void()> onInterval) {
-    running.Kill();
+    // A curtain asked for while one runs does not cut the first short: both run to the end and
+    // every caller gets its onInterval and onComplete, or a screen swap would be lost.
     Sequence sequence = NewSequence(GetNode());
     if (_Left) {
         sequence.Append(DoLocalMoveX(*_Left, 0.0f, MoveSeconds));

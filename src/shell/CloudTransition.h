@@ -22,6 +22,7 @@ public:
 
     // onInterval at 1.5 s while the clouds cover the screen, onComplete at 2.5 s.
     void Display(std::function<void()> onComplete, std::function<void()> onInterval);
+    // The latest display is still running.
     bool IsPlaying() const { return running.IsPlaying(); }
 
     void Load(TemplateReader& reader) override;

@@ -3,7 +3,10 @@
 #include <spdlog/spdlog.h>
 
 #include <exception>
+#include <nlohmann/json.hpp>
+#include <optional>
 
+#include "engine/Assets.h"
 #include "engine/Node.h"
 #include "engine/Template.h"
 #include "engine/TimerComponent.h"
@@ -27,14 +30,42 @@ void GameManager::Awake() {
     SoundManager::Instance().Init();
 }
 
+AdPlacementIds GameManager::LoadAdPlacementIds() {
+    AdPlacementIds ids;
+    const std::optional<std::string> text = Assets::ReadText(CommonConfigPath, ".json");
+    if (!text) {
+        spdlog::error("GameManager: {}.json missing; ad placements left empty", CommonConfigPath);
+        return ids;
+    }
+    const nlohmann::json doc = nlohmann::json::parse(*text, nullptr, false);
+    if (!doc.is_object()) {
+        spdlog::error("GameManager: {}.json is not a JSON object; ad placements left empty",
+                      CommonConfigPath);
+        return ids;
+    }
+    auto read = [&doc](const char* key, std::string& out) {
+        auto it = doc.find(key);
+        if (it == doc.end() || !it->is_string()) {
+            spdlog::error("GameManager: {}.json has no text member {}", CommonConfigPath, key);
+            return;
+        }
+        out = it->get<std::string>();
+    };
+    read("VideoPlacementId", ids.video);
+    read("InterstitialPlacementId", ids.interstitial);
+    read("BannerPlacementId", ids.banner);
+    return ids;
+}
+
 void GameManager::InitSDK() {
     Attribution().Init();
     Analytics().Init();
     IMediationConfig& config = MediationConfig();
     AdMediation().InitSdk(config.TopOnId(), config.TopOnKey());
-    AdMediation().InitVideoAds(VideoPlacementId);
-    AdMediation().InitInterstitalAds(InterstitialPlacementId);
-    AdMediation().InitBannerAds(BannerPlacementId);
+    adPlacements = LoadAdPlacementIds();
+    AdMediation().InitVideoAds(adPlacements.video);
+    AdMediation().InitInterstitalAds(adPlacements.interstitial);
+    AdMediation().InitBannerAds(adPlacements.banner);
 }
 
 void GameManager::InitGameData() {

@@ -2,6 +2,8 @@
 // window, the login, the repeating timer that drives ad pacing, and the offline timestamp.
 #pragma once
 
+#include <string>
+
 #include "engine/MonoSingleton.h"
 #include "engine/Signal.h"
 
@@ -11,17 +13,28 @@ class TimerComponent;
 class Timer;
 struct Finger;
 
+// The ad placements the mediation service issued for this game: deployment settings, kept in
+// the shipped Config/CommonConfig.json.
+struct AdPlacementIds final {
+    std::string video;
+    std::string interstitial;
+    std::string banner;
+};
+
 class GameManager final : public MonoSingleton<GameManager> {
 public:
-    // Ad placements issued by the mediation service for this game.
-    static constexpr const char* VideoPlacementId = "b1f6c2a9d3e7a0";
-    static constexpr const char* InterstitialPlacementId = "b1f6c2a9d3e7a1";
-    static constexpr const char* BannerPlacementId = "b1f6c2a9d3e7a2";
+    static constexpr const char* CommonConfigPath = "Config/CommonConfig";
+
+    // Read from the common configuration; a missing file or member is logged and left empty
+    // (that placement then starts with an empty id).
+    static AdPlacementIds LoadAdPlacementIds();
 
     // Scene setting: repeats for ever (repeat count 0 or less).
     TimerComponent* _Timer = nullptr;
 
     void InitSDK();
+    // The placements InitSDK started.
+    const AdPlacementIds& AdPlacements() const { return adPlacements; }
     void InitGameData();
     void OnTimerUpdate(Timer& timer);
     void OnUserAction(Finger& finger);
@@ -37,6 +50,7 @@ private:
     static void StoreOfflineTimestamp();
 
     Subscription fingerDown;
+    AdPlacementIds adPlacements;
 };
 
 }  // namespace bz

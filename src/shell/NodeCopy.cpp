@@ -1,8 +1,11 @@
 #include "shell/NodeCopy.h"
 
+#include <spdlog/spdlog.h>
+
 #include <unordered_map>
 
 #include "engine/Node.h"
+#include "engine/Template.h"
 #include "engine/Ui.h"
 
 namespace bz {
@@ -95,6 +98,14 @@ void RegisterComponentCopier(std::type_index type, ComponentCopier copier) {
 }
 
 Node& CopyNode(const Node& source, Node& parent) {
+    if (source.Source()) {
+        // Made from a template: the engine builds it again, every component and binding with it.
+        if (InstantiateResult result = TemplateLoader::Instance().Clone(source, &parent)) {
+            return *result.node;
+        } else {
+            spdlog::warn("CopyNode: {}; copying it field by field", result.error);
+        }
+    }
     Node& copy = parent.CreateChild(source.Name());
     // Built inactive so the components wake together, with every field set.
     copy.SetActive(false);

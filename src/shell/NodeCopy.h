@@ -1,5 +1,5 @@
-// Copies of nodes made in code (pooled pop-ups, collectables): the node, its layout, its UI
-// components and its children.
+// Copies of nodes for pooled pop-ups and collectables: the node, its layout, its components
+// and its children.
 #pragma once
 
 #include <functional>
@@ -12,9 +12,12 @@ namespace bz {
 class Component;
 class Node;
 
-// Copies the source's name, tag, active flag, transform and rect, the components that have a
-// copier (the engine's UI components and those registered here) and, recursively, its children.
-// The copy goes under parent as its last child; components without a copier are left out.
+// A node made from a template is built again from it by the engine (TemplateLoader::Clone):
+// every component, with fields that pointed inside the original pointing inside the copy.
+// A node built in code gets its name, tag, active flag, transform and rect, the components that
+// have a copier (the engine's UI components and those registered here) and, recursively, its
+// children; components without a copier are left out. The copy goes under parent as its last
+// child either way.
 Node& CopyNode(const Node& source, Node& parent);
 
 // A copier adds to `target` a copy of `source` (of the registered type).

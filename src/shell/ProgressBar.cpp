@@ -27,7 +27,9 @@ void ProgressBar::UpdateFill(float p) {
         _Flag->SetLocalPosition(position);
     }
     if (_Label) {
-        _Label->SetText(fmt::format("{:.0f}%", fillAmount * 100.0f));
+        // Halves round up ("13%" for 0.125), as the game's number format does; printf-style
+        // formatting would round them to even.
+        _Label->SetText(fmt::format("{:.0f}%", std::round(fillAmount * 100.0f)));
     }
 }
 

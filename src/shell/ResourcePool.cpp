@@ -108,15 +108,21 @@ const SpriteAtlas* ResourcePool::GetAtlas(std::string_view name) {
             index.is_object() && index.contains("sprites") ? &index["sprites"] : nullptr;
         if (sprites && sprites->is_object()) {
             for (const auto& [spriteName, rect] : sprites->items()) {
+                // A malformed entry is skipped, not thrown through the caller.
+                auto number = [&rect](const char* key) {
+                    auto it = rect.find(key);
+                    return it != rect.end() && it->is_number_integer() ? it->get<int>() : 0;
+                };
                 if (!rect.is_object()) {
+                    spdlog::warn("Atlas {}: sprite {} is not an object", path, spriteName);
                     continue;
                 }
                 Sprite sprite;
                 sprite.ref = SpriteRef{path, spriteName};
-                sprite.x = rect.value("x", 0);
-                sprite.y = rect.value("y", 0);
-                sprite.width = rect.value("w", 0);
-                sprite.height = rect.value("h", 0);
+                sprite.x = number("x");
+                sprite.y = number("y");
+                sprite.width = number("w");
+                sprite.height = number("h");
                 atlas->byName.emplace(spriteName, atlas->sprites.size());
                 atlas->sprites.push_back(std::move(sprite));
             }

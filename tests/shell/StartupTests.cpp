@@ -1,6 +1,9 @@
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "ShellFixture.h"
+#include "engine/Assets.h"
 #include "engine/Template.h"
 #include "engine/TimerComponent.h"
 #include "persistence/CollectionCatalog.h"
@@ -119,22 +122,52 @@ TEST_F(StartupTest, LaunchSetsUpTheDeviceAndStartsTheServicesInOrder) {
     Launch();
     EXPECT_EQ(Display().SleepTimeout(), -1);
     EXPECT_EQ(Display().TargetFrameRate(), 60);
-    EXPECT_EQ(platform.calls, (std::vector<std::string>{
-                                  "init", "init", "sdk app-id",
-                                  std::string("video ") + GameManager::VideoPlacementId,
-                                  std::string("inter ") + GameManager::InterstitialPlacementId,
-                                  std::string("banner ") + GameManager::BannerPlacementId}));
+    // The placements come from the shipped common configuration.
+    const AdPlacementIds& ids = GameManager::Instance().AdPlacements();
+    EXPECT_EQ(platform.calls,
+              (std::vector<std::string>{"init", "init", "sdk app-id", "video " + ids.video,
+                                        "inter " + ids.interstitial, "banner " + ids.banner}));
     Step(kFrame);
     EXPECT_EQ(platform.calls.back(), "login");
     EXPECT_EQ(Display().Orientation(), ScreenOrientation::Portrait);
     EXPECT_EQ(SoundManager::Instance().musicPlayer->Clip(), "Audio/Music/BGM_GAME");
-    for (const char* id : {GameManager::VideoPlacementId, GameManager::InterstitialPlacementId,
-                           GameManager::BannerPlacementId}) {
-        const std::string text(id);
-        ASSERT_EQ(text.size(), 14u);
+    for (const std::string& text : {ids.video, ids.interstitial, ids.banner}) {
+        ASSERT_EQ(text.size(), 14u) << text;
         EXPECT_TRUE(text[0] >= 'a' && text[0] <= 'z');
         EXPECT_EQ(text.find_first_not_of("0123456789abcdef", 1), std::string::npos);
     }
+    EXPECT_NE(ids.video, ids.interstitial);
+    EXPECT_NE(ids.interstitial, ids.banner);
+}
+
+TEST_F(StartupTest, ABrokenCommonConfigLeavesOnlyTheBadPlacementsEmpty) {
+    const std::filesystem::path previousRoot = Assets::Root();
+    const std::filesystem::path root = dir / "assets";
+    std::filesystem::create_directories(root / "Config");
+    Assets::SetRoot(root);
+    struct Case {
+        const char* file;  // nullptr: no file at all
+        AdPlacementIds expected;
+    };
+    const std::vector<Case> cases{
+        {nullptr, {}},
+        {"not json", {}},
+        {R"(["a"])", {}},
+        {R"({"VideoPlacementId": "v", "InterstitialPlacementId": 7, "BannerPlacementId": "b"})",
+         {"v", "", "b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file ? c.file : "(none)");
+        std::filesystem::remove(root / "Config/CommonConfig.json");
+        if (c.file) {
+            std::ofstream(root / "Config/CommonConfig.json") << c.file;
+        }
+        const AdPlacementIds ids = GameManager::LoadAdPlacementIds();
+        EXPECT_EQ(ids.video, c.expected.video);
+        EXPECT_EQ(ids.interstitial, c.expected.interstitial);
+        EXPECT_EQ(ids.banner, c.expected.banner);
+    }
+    Assets::SetRoot(previousRoot);
 }
 
 TEST_F(StartupTest, TimerTicksDriveAdPacingAndATouchResetsTheIdleTime) {

@@ -1,4 +1,13 @@
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
 #include "WindowTestSupport.h"
+#include "engine/Assets.h"
+#include "engine/Template.h"
 #include "engine/Ui.h"
 #include "persistence/CommonDataCollection.h"
 #include "shell/CollectingEffect.h"
@@ -95,6 +104,10 @@ TEST_F(WindowTest, ProgressBarClampsAndMovesFillerFlagAndLabel) {
 
     pb.SetFillAmount(0.256f);
     EXPECT_EQ(pb._Label->text, "26%");
+    // Halves round up, not to even.
+    pb.UpdateFill(0.125f);
+    EXPECT_EQ(pb._Label->text, "13%");
+    pb.SetFillAmount(0.256f);
     EXPECT_FLOAT_EQ(flag.LocalPosition().x, 400.0f * 0.256f - 200.0f);
     pb.axis = FlagAxis::Y;
     pb.UpdateFill(-1.0f);
@@ -215,6 +228,39 @@ TEST_F(PoolTest, FloatingTextsRiseWithTheirTextAndJitterOnlyWhereAsked) {
     EXPECT_NEAR(text->color.a, 0.75f, 0.03f);
 }
 
+TEST_F(PoolTest, CopiesOfATemplateElementKeepEveryComponentAndBinding) {
+    const auto tree = nlohmann::json::parse(R"({"name": "Effects", "children": [
+        {"name": "Floating", "components": [{"type": "FloatingText", "_Template": "Floating/Text"}],
+         "children": [{"name": "Text", "components": [{"type": "Text"}],
+                       "children": [{"name": "Tap", "components": [{"type": "Button"}]}]}]},
+        {"name": "Collect", "components": [{"type": "CollectingEffectController",
+             "_PopPosition": "Collect", "_ItemReceiver": "Collect",
+             "_ItemTemplate": "Collect/Item"}],
+         "children": [{"name": "Item", "active": false,
+                       "components": [{"type": "CollectingAnimation", "_Image": "Collect/Item/Icon"}],
+                       "children": [{"name": "Icon", "components": [{"type": "Image"}]}]}]}]})");
+    InstantiateResult made = TemplateLoader::Instance().InstantiateTree(tree, nullptr, *world);
+    ASSERT_TRUE(made) << made.error;
+    auto* floating = made.node->Find("Floating")->GetComponent<FloatingText>();
+    ASSERT_NE(floating, nullptr);
+    floating->PopUp("+1", {0.0f, 0.0f, 0.0f}, true);
+    Text* copy = floating->ActivePool().begin()->second;
+    ASSERT_NE(copy, floating->_Template);
+    // A component with no field copier (the button) comes along too.
+    ASSERT_NE(copy->GetNode().Find("Tap"), nullptr);
+    EXPECT_NE(copy->GetNode().Find("Tap")->GetComponent<Button>(), nullptr);
+
+    auto* controller = made.node->Find("Collect")->GetComponent<CollectingEffectController>();
+    ASSERT_NE(controller, nullptr);
+    controller->CollectItem(1);
+    ASSERT_EQ(controller->Items().size(), 1u);
+    CollectingAnimation& item = *controller->Items().front();
+    ASSERT_NE(item._Image, nullptr);
+    // Its image binding points into the copy, not at the template's icon.
+    EXPECT_EQ(&item._Image->GetNode(), item.GetNode().Find("Icon"));
+    EXPECT_TRUE(item._Image->Enabled());
+}
+
 // --- collectables ------------------------------------------------------------------------
 
 class CountingReceiver final : public Component, public IItemReceiver {
@@ -287,6 +333,60 @@ TEST(ResourcePoolTest, AtlasesAreCachedAndMissingOnesAreAskedAgain) {
     EXPECT_GT(raw->width, 0);
     EXPECT_FALSE(pool.GetRawSpriteItem("Atlas/", "Nothing").has_value());
     EXPECT_FALSE(pool.GetJsonString("level_does_not_exist").has_value());
+}
+
+// Everything logged while it lives, one message a line.
+class LogCapture final {
+public:
+    LogCapture() : sink(std::make_shared<spdlog::sinks::ostream_sink_mt>(out)) {
+        sink->set_pattern("%v");
+        spdlog::default_logger()->sinks().push_back(sink);
+    }
+    ~LogCapture() { std::erase(spdlog::default_logger()->sinks(), sink); }
+    int Count(const std::string& line) const {
+        std::istringstream in(out.str());
+        int n = 0;
+        for (std::string l; std::getline(in, l);) {
+            n += l == line ? 1 : 0;
+        }
+        return n;
+    }
+
+private:
+    std::ostringstream out;
+    std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink;
+};
+
+TEST(ResourcePoolTest, MissingAssetsLogTheirErrorOnEveryAskAndBadAtlasEntriesAreSkipped) {
+    ResourcePool& pool = ResourcePool::Instance();
+    {
+        LogCapture log;
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(pool.GetGameItem("Nothing"), nullptr);
+            EXPECT_EQ(pool.GetMaterial("Nothing"), nullptr);
+            EXPECT_EQ(pool.GetAtlas("NoSuchAtlas"), nullptr);
+        }
+        EXPECT_EQ(log.Count("Prefab Prefabs/Game/Nothing not exist"), 2);
+        EXPECT_EQ(log.Count("Material Materials/Nothing not exist"), 2);
+        EXPECT_EQ(log.Count("Atlas Atlas/NoSuchAtlas not exist or have no sprite"), 2);
+    }
+
+    const std::filesystem::path previousRoot = Assets::Root();
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / "bz_shell_bad_atlas";
+    std::filesystem::create_directories(root / "Atlas");
+    std::ofstream(root / "Atlas/BadEntriesAtlas.json")
+        << R"({"sprites": {"ok": {"x": 1, "y": 2, "w": 3, "h": 4},
+                           "odd": {"x": "one", "y": 2, "w": 3, "h": 4}, "bad": 5}})";
+    Assets::SetRoot(root);
+    const SpriteAtlas* atlas = pool.GetAtlas("BadEntriesAtlas");
+    Assets::SetRoot(previousRoot);
+    std::filesystem::remove_all(root);
+    ASSERT_NE(atlas, nullptr);
+    ASSERT_EQ(atlas->Count(), 2u);
+    EXPECT_EQ(atlas->Find("ok")->height, 4);
+    EXPECT_EQ(atlas->Find("odd")->x, 0);
+    EXPECT_EQ(atlas->Find("bad"), nullptr);
 }
 
 }  // namespace

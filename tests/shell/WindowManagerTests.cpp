@@ -336,6 +336,19 @@ TEST_F(WindowTest, CloudsSwapTheScreensAtOneAndAHalfSecondsAndHideAtTheEnd) {
     EXPECT_FALSE(clouds->ActiveSelf());
 }
 
+TEST_F(WindowTest, ACurtainAskedForWhileOneRunsLosesNoCallback) {
+    std::vector<std::string> log;
+    UI().DisplayTransition([&log] { log.push_back("complete 1"); },
+                           [&log] { log.push_back("interval 1"); });
+    Step(0.5f);
+    UI().DisplayTransition([&log] { log.push_back("complete 2"); },
+                           [&log] { log.push_back("interval 2"); });
+    Step(3.1f);
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"interval 1", "interval 2", "complete 1", "complete 2"}));
+    EXPECT_FALSE(UI().GetSceneObject("CloudTransition")->ActiveSelf());
+}
+
 // --- list binder ---------------------------------------------------------------------------
 
 TEST(ItemListBinderTest, RendersUpdatesAndRemovesViewsToMatchTheData) {

@@ -6,8 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <fstream>
+#include <future>
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
+#include <limits>
 #include <tuple>
 #include <typeinfo>
 
@@ -17,6 +21,7 @@
 #include "engine/World.h"
 #include "engine/fx/ParticleSystem.h"
 #include "engine/render/Camera.h"
+#include "engine/render/PngDecoder.h"
 #include "engine/render/WorldRenderers.h"
 
 namespace bz {
@@ -60,7 +65,10 @@ struct Clip {
 // clip changes allow.
 class Batch {
 public:
-    Batch(SDL_Renderer* r, RenderStats& stats) : r_(r), stats_(stats) {
+    // Once a picture of the frame is still decoding, the frame will be drawn again: from then
+    // on nothing is submitted, the pass only finds what else is missing.
+    Batch(SDL_Renderer* r, RenderStats& stats, const SpriteCache& sprites)
+        : r_(r), stats_(stats), sprites_(sprites) {
         verts_.reserve(8192);
         idx_.reserve(12288);
     }
@@ -88,8 +96,9 @@ public:
         Tri(base, base + 1, base + 2);
         Tri(base, base + 2, base + 3);
     }
+    bool Muted() const { return sprites_.HasPendingLoads(); }
     void Flush() {
-        if (!idx_.empty()) {
+        if (!idx_.empty() && !Muted()) {
             SDL_RenderGeometry(r_, tex_, verts_.data(), static_cast<int>(verts_.size()),
                                idx_.data(), static_cast<int>(idx_.size()));
             ++stats_.drawCalls;
@@ -107,6 +116,7 @@ public:
 private:
     SDL_Renderer* r_;
     RenderStats& stats_;
+    const SpriteCache& sprites_;
     SDL_Texture* tex_ = nullptr;
     Clip clip_;
     std::vector<SDL_Vertex> verts_;
@@ -207,11 +217,51 @@ bool ClipQuad(LocalQuad& q, int axis, float lo, float hi) {
 
 // --- sprites ---------------------------------------------------------------------------------
 
+// A picture decoding on a worker thread, straight into the memory it ends up in: a locked
+// streaming texture on the software renderer, else a buffer uploaded when done.
+struct SpriteCache::PendingLoad {
+    std::string atlasPath;
+    PngHeader header;
+    SDL_Texture* texture = nullptr;  // locked while the worker writes (software renderer)
+    int textureHeight = 0;
+    std::unique_ptr<uint8_t[]> buffer;
+    std::future<std::string> done;  // empty text on success, else the reason
+};
+
+namespace {
+
+std::optional<std::vector<uint8_t>> ReadFile(const std::filesystem::path& file, size_t limit) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::vector<uint8_t> bytes;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    const size_t want = size > 0 ? std::min(static_cast<size_t>(size), limit) : 0;
+    bytes.resize(want);
+    if (want > 0 &&
+        !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(want))) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+}  // namespace
+
+SpriteCache::SpriteCache(SDL_Renderer* renderer) : renderer_(renderer) {
+    SDL_RendererInfo info;
+    software_ =
+        SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
+
 SpriteCache::~SpriteCache() {
     Clear();
 }
 
 void SpriteCache::Clear() {
+    FinishLoads();
     for (auto& [path, page] : pages_) {
         if (page.texture) {
             SDL_DestroyTexture(page.texture);
@@ -222,10 +272,116 @@ void SpriteCache::Clear() {
     scannedAll_ = false;
 }
 
+bool SpriteCache::StartDecode(const std::string& atlasPath, const std::filesystem::path& image,
+                              Page& page) {
+    // Only the header here: the file itself is read on the worker.
+    auto head = ReadFile(image, 64);
+    std::string error;
+    auto header = head ? ReadPngHeader(*head, error) : std::nullopt;
+    if (!header) {
+        return false;
+    }
+    auto job = std::make_unique<PendingLoad>();
+    job->atlasPath = atlasPath;
+    job->header = *header;
+    uint8_t* out = nullptr;
+    const size_t bytes = header->ScratchBytes();
+    if (software_) {
+        // Spare rows below the picture give the in-place decode its room.
+        const size_t pitch = static_cast<size_t>(header->width) * 4;
+        job->textureHeight = static_cast<int>((bytes + pitch - 1) / pitch);
+        job->texture =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                              header->width, job->textureHeight);
+        void* pixels = nullptr;
+        int lockedPitch = 0;
+        if (!job->texture) {
+            return false;
+        }
+        if (SDL_LockTexture(job->texture, nullptr, &pixels, &lockedPitch) != 0 ||
+            static_cast<size_t>(lockedPitch) != pitch) {
+            SDL_DestroyTexture(job->texture);
+            return false;
+        }
+        out = static_cast<uint8_t*>(pixels);
+    } else {
+        job->buffer.reset(new (std::nothrow) uint8_t[bytes]);
+        if (!job->buffer) {
+            return false;
+        }
+        job->textureHeight = header->height;
+        out = job->buffer.get();
+    }
+    const size_t room =
+        software_ ? static_cast<size_t>(header->width) * 4 * job->textureHeight : bytes;
+    job->done = std::async(std::launch::async, [image, h = *header, out, room]() -> std::string {
+        auto file = ReadFile(image, std::numeric_limits<size_t>::max());
+        if (!file) {
+            return "cannot read " + image.string();
+        }
+        std::string error;
+        if (!DecodePng(*file, h, out, room, error)) {
+            return error;
+        }
+        // The spare rows stay clear, so that filtering at the picture's edge sees nothing.
+        std::memset(out + h.PictureBytes(), 0, room - h.PictureBytes());
+        return {};
+    });
+    page.pending = true;
+    page.pictureHeight = header->height;
+    pending_.push_back(std::move(job));
+    return true;
+}
+
+bool SpriteCache::FinishLoads() {
+    if (pending_.empty()) {
+        return false;
+    }
+    for (auto& job : pending_) {
+        const std::string error = job->done.get();
+        Page& page = pages_[job->atlasPath];
+        page.pending = false;
+        SDL_Texture* tex = job->texture;
+        if (tex) {
+            SDL_UnlockTexture(tex);
+        }
+        if (error.empty() && !tex) {
+            tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                    job->header.width, job->header.height);
+            if (tex) {
+                SDL_UpdateTexture(tex, nullptr, job->buffer.get(), job->header.width * 4);
+            }
+        }
+        job->buffer.reset();
+        if (!error.empty() || !tex) {
+            spdlog::warn("atlas {}: {}", job->atlasPath, error.empty() ? SDL_GetError() : error);
+            if (tex) {
+                SDL_DestroyTexture(tex);
+            }
+            continue;
+        }
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+        page.texture = tex;
+        page.loaded = true;
+        if (page.index.sprites.empty()) {
+            page.wholeImage = true;
+        }
+        page.index.width = job->header.width;
+        page.index.height = job->textureHeight;
+        page.pictureHeight = job->header.height;
+    }
+    pending_.clear();
+    return true;
+}
+
 SpriteCache::Page* SpriteCache::Load(const std::string& atlasPath) {
     auto [it, added] = pages_.try_emplace(atlasPath);
     Page& page = it->second;
     if (!added) {
+        if (page.pending && !deferring_) {
+            FinishLoads();
+        }
         return page.texture ? &page : nullptr;
     }
     page.loaded = true;
@@ -252,6 +408,14 @@ SpriteCache::Page* SpriteCache::Load(const std::string& atlasPath) {
         spdlog::warn("atlas {}: no picture", atlasPath);
         return nullptr;
     }
+    if (StartDecode(atlasPath, image, page)) {
+        if (deferring_) {
+            return nullptr;
+        }
+        FinishLoads();
+        return page.texture ? &page : nullptr;
+    }
+    // Kinds the fast decoder leaves alone (palette, 16-bit, interlaced, not PNG).
     SDL_Surface* surface = IMG_Load(image.string().c_str());
     if (!surface) {
         spdlog::warn("atlas {}: {}", atlasPath, IMG_GetError());
@@ -266,11 +430,8 @@ SpriteCache::Page* SpriteCache::Load(const std::string& atlasPath) {
 }
 
 bool SpriteCache::AddImage(const std::string& atlasPath, SDL_Surface* surface) {
-    SDL_RendererInfo info;
-    const bool software =
-        SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     SDL_Texture* tex = nullptr;
-    if (software) {
+    if (software_) {
         // Streaming, so that scaled copies can read the pixels without another copy.
         SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
         if (argb) {
@@ -301,6 +462,7 @@ bool SpriteCache::AddImage(const std::string& atlasPath, SDL_Surface* surface) {
     }
     page.index.width = surface->w;
     page.index.height = surface->h;
+    page.pictureHeight = surface->h;
     return true;
 }
 
@@ -352,8 +514,15 @@ ResolvedSprite SpriteCache::Resolve(const SpriteRef& ref) {
             return out;
         }
         if (page->wholeImage) {
-            out.sprite = AtlasSprite{0, 0, out.textureWidth, out.textureHeight};
+            out.sprite = AtlasSprite{0, 0, out.textureWidth,
+                                     std::max(1, std::min(page->pictureHeight, out.textureHeight))};
             return out;
+        }
+    }
+    if (!page && deferring_ && !atlas.empty()) {
+        auto it = pages_.find(atlas);
+        if (it != pages_.end() && it->second.pending) {
+            return out;  // drawn once its picture is in
         }
     }
     const std::string key = ref.ToString();
@@ -386,6 +555,7 @@ public:
         if (static_cast<int64_t>(w) * h > 1024 * 1024) {
             return nullptr;  // big pictures scale on the fly
         }
+
         void* pixels = nullptr;
         int pitch = 0;
         int tw = 0, th = 0;
@@ -450,7 +620,7 @@ public:
     FrameDrawer(Renderer& owner, Target target, bool worldOnly)
         : owner_(owner),
           target_(target),
-          batch_(owner.renderer_, owner.stats_),
+          batch_(owner.renderer_, owner.stats_, owner.sprites_),
           worldOnly_(worldOnly) {}
 
     void DrawLayer(World& world, int layer, const std::vector<Node*>& worldRoots,
@@ -651,6 +821,9 @@ private:
                 src.w = static_cast<int>(std::lround(uv[1].x * tw)) - src.x;
                 src.h = static_cast<int>(std::lround(uv[3].y * th)) - src.y;
                 if (w > 0 && h > 0 && src.w > 0 && src.h > 0 && (w != src.w || h != src.h)) {
+                    if (batch_.Muted()) {
+                        return;
+                    }
                     if (SDL_Texture* copy = owner_.scaled_->Get(rs.texture, src, w, h)) {
                         batch_.Use(copy, clip);
                         batch_.Flush();
@@ -846,46 +1019,57 @@ private:
         key.fitHeight = text.bestFit ? static_cast<int>(r.size.y) : 0;
         key.minSize = text.minSize;
         key.richText = text.richText;
-        const TextRaster& raster = owner_.texts_.Get(key);
-        if (!raster.texture) {
+        TextLook look;
+        look.color = text.color;
+        look.outline = text.outline;
+        look.shadow = text.shadow;
+        const TextImage& img = owner_.texts_.Compose(key, look);
+        if (!img.texture) {
             return;
         }
-        const float w = static_cast<float>(raster.width), hh = static_cast<float>(raster.height);
+        // Lay out by the fill glyphs; the effects' margins hang outside the text's box.
+        const float w = static_cast<float>(img.fillWidth), hh = static_cast<float>(img.fillHeight);
         const float x0 = h == 0 ? r.min.x : h == 1 ? r.Center().x - w * 0.5f : r.Max().x - w;
         const float yTop = v == 0 ? r.Max().y : v == 1 ? r.Center().y + hh * 0.5f : r.min.y + hh;
+        const glm::vec2 o(x0 - static_cast<float>(img.fillX), yTop + static_cast<float>(img.fillY));
+        const float iw = static_cast<float>(img.width), ih = static_cast<float>(img.height);
+        const SDL_Color c = img.tint ? col : SDL_Color{255, 255, 255, Channel(alpha)};
         const glm::mat4& m = node.WorldMatrix();
         // Unrotated, unscaled text lands on whole pixels so that it stays sharp.
-        const bool plain = m[0][0] == 1.0f && m[1][1] == 1.0f && m[0][1] == 0.0f && m[1][0] == 0.0f;
+        const bool plain = m[0][0] == 1.0f && m[1][1] == 1.0f && m[0][1] == 0.0f &&
+                           m[1][0] == 0.0f && target_.pixels == target_.logical;
+        if (plain && owner_.scaled_) {
+            // The software renderer copies an unscaled picture much faster than it draws
+            // triangles.
+            if (batch_.Muted()) {
+                return;
+            }
+            const glm::vec2 p = glm::round(LocalToPx(m, o));
+            batch_.Use(img.texture, clip);
+            batch_.Flush();
+            SDL_SetTextureColorMod(img.texture, c.r, c.g, c.b);
+            SDL_SetTextureAlphaMod(img.texture, c.a);
+            const SDL_Rect dst{static_cast<int>(p.x), static_cast<int>(p.y), img.width, img.height};
+            SDL_RenderCopy(owner_.renderer_, img.texture, nullptr, &dst);
+            SDL_SetTextureColorMod(img.texture, 255, 255, 255);
+            SDL_SetTextureAlphaMod(img.texture, 255);
+            ++owner_.stats_.drawCalls;
+            return;
+        }
         glm::vec2 snap(0.0f);
         if (plain) {
-            const glm::vec2 p = LocalToPx(m, {x0, yTop});
+            const glm::vec2 p = LocalToPx(m, o);
             snap = glm::round(p) - p;
         }
-        batch_.Use(raster.texture, clip);
-        auto quad = [&](glm::vec2 offset, SDL_Color c) {
-            const int base = batch_.Base();
-            const glm::vec2 o(x0 + offset.x, yTop + offset.y);
-            batch_.V(LocalToPx(m, o) + snap, c, {0.0f, 0.0f});
-            batch_.V(LocalToPx(m, o + glm::vec2(w, 0.0f)) + snap, c, {1.0f, 0.0f});
-            batch_.V(LocalToPx(m, o + glm::vec2(w, -hh)) + snap, c, {1.0f, 1.0f});
-            batch_.V(LocalToPx(m, o + glm::vec2(0.0f, -hh)) + snap, c, {0.0f, 1.0f});
-            batch_.Quad(base);
-        };
-        if (text.shadow.enabled) {
-            quad(text.shadow.distance, ToSdl(text.shadow.color, alpha));
-        }
-        if (text.outline.enabled) {
-            const SDL_Color oc = ToSdl(text.outline.color, alpha);
-            const glm::vec2 d = glm::abs(text.outline.distance);
-            for (int dy = -1; dy <= 1; ++dy) {
-                for (int dx = -1; dx <= 1; ++dx) {
-                    if (dx != 0 || dy != 0) {
-                        quad(glm::vec2(dx * d.x, dy * d.y), oc);
-                    }
-                }
-            }
-        }
-        quad(glm::vec2(0.0f), col);
+        batch_.Use(img.texture, clip);
+        const int base = batch_.Base();
+        batch_.V(LocalToPx(m, o) + snap, c, {0.0f, 0.0f});
+        batch_.V(LocalToPx(m, o + glm::vec2(iw, 0.0f)) + snap, c, {1.0f, 0.0f});
+        batch_.V(LocalToPx(m, o + glm::vec2(iw, -ih)) + snap, c, {1.0f, 1.0f});
+        batch_.V(LocalToPx(m, o + glm::vec2(0.0f, -ih)) + snap, c, {0.0f, 1.0f});
+        batch_.Quad(base);
+        // A later look of the same text may reuse this texture within the frame.
+        batch_.Flush();
     }
 
     // --- world sprites -----------------------------------------------------------------------
@@ -1265,16 +1449,47 @@ Renderer::Renderer(SDL_Renderer* renderer, glm::vec2 logicalSize)
 Renderer::~Renderer() = default;
 
 void Renderer::DrawFrame(World& world) {
+    // Atlases the frame needs start decoding side by side on workers during a first pass; the
+    // frame is drawn again once they are in (only on a frame that was missing some).
+    sprites_.SetDeferring(true);
+    DrawFrameOnce(world);
+    sprites_.SetDeferring(false);
+    if (sprites_.FinishLoads()) {
+        DrawFrameOnce(world);
+    }
+    texts_.EndFrame();
+    if (scaled_) {
+        scaled_->EndFrame();
+    }
+}
+
+void Renderer::DrawFrameOnce(World& world) {
     stats_ = RenderStats{};
     SDL_RenderSetClipRect(renderer_, nullptr);
     const SDL_Color c = ToSdl(clearColor, 1.0f);
-    // Black bars around the letterboxed screen, the sky colour on it.
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
+    // Black bars around the letterboxed screen, the sky colour on it. Without bars one clear
+    // does (a full-screen fill costs as much again on the software renderer).
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+    SDL_Rect viewport{0, 0, 0, 0};
+    SDL_RenderGetViewport(renderer_, &viewport);
+    float scaleX = 1.0f, scaleY = 1.0f;
+    SDL_RenderGetScale(renderer_, &scaleX, &scaleY);
+    const bool letterboxed = viewport.x != 0 || viewport.y != 0 ||
+                             std::lround(static_cast<float>(viewport.w) * scaleX) != outW ||
+                             std::lround(static_cast<float>(viewport.h) * scaleY) != outH;
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, 255);
-    const SDL_Rect screen{0, 0, static_cast<int>(logicalSize_.x), static_cast<int>(logicalSize_.y)};
-    SDL_RenderFillRect(renderer_, &screen);
+    if (letterboxed) {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, 255);
+        const SDL_Rect screen{0, 0, static_cast<int>(logicalSize_.x),
+                              static_cast<int>(logicalSize_.y)};
+        SDL_RenderFillRect(renderer_, &screen);
+    } else {
+        SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, 255);
+        SDL_RenderClear(renderer_);
+    }
     Target target{logicalSize_, logicalSize_};
     FrameDrawer drawer(*this, target, false);
     const Passes passes = CollectPasses(world);
@@ -1282,10 +1497,6 @@ void Renderer::DrawFrame(World& world) {
         drawer.DrawLayer(world, layer, pass.first, pass.second, Camera::ForLayer(world, layer));
     }
     drawer.Finish();
-    texts_.EndFrame();
-    if (scaled_) {
-        scaled_->EndFrame();
-    }
 }
 
 SDL_Surface* Renderer::RenderCamera(World& world, Camera& camera, int width, int height,

@@ -3,6 +3,7 @@
 // camera sorted back to front. Drawing reads the scene and never changes it.
 #pragma once
 
+#include <filesystem>
 #include <glm/vec2.hpp>
 #include <map>
 #include <memory>
@@ -38,7 +39,7 @@ struct ResolvedSprite final {
 // Atlas textures of one renderer, loaded on first use.
 class SpriteCache final {
 public:
-    explicit SpriteCache(SDL_Renderer* renderer) : renderer_(renderer) {}
+    explicit SpriteCache(SDL_Renderer* renderer);
     ~SpriteCache();
     SpriteCache(const SpriteCache&) = delete;
     SpriteCache& operator=(const SpriteCache&) = delete;
@@ -50,14 +51,27 @@ public:
     bool AddImage(const std::string& atlasPath, SDL_Surface* surface);
     void Clear();
 
+    // While deferring, a picture not yet loaded starts decoding on a worker thread and
+    // Resolve answers empty for it; FinishLoads waits for those decodes and puts the pictures
+    // in (true when there were any). The renderer defers during a frame, so that every atlas
+    // the frame needs decodes at once. Outside deferring, Resolve loads before it answers.
+    void SetDeferring(bool on) { deferring_ = on; }
+    bool FinishLoads();
+    bool HasPendingLoads() const { return !pending_.empty(); }
+
 private:
     struct Page {
         SDL_Texture* texture = nullptr;
         AtlasIndex index;
         bool wholeImage = false;  // a plain PNG: every name is the whole picture
         bool loaded = false;
+        bool pending = false;   // decoding on a worker
+        int pictureHeight = 0;  // the texture may have spare rows below the picture
     };
+    struct PendingLoad;
     Page* Load(const std::string& atlasPath);
+    // Starts decoding `image` for `page` on a worker; false when this file needs SDL_image.
+    bool StartDecode(const std::string& atlasPath, const std::filesystem::path& image, Page& page);
     const std::string* FindAtlasOf(std::string_view spriteName);
 
     SDL_Renderer* renderer_;
@@ -65,6 +79,9 @@ private:
     std::map<std::string, std::string, std::less<>> nameToAtlas_;  // for refs without atlas
     bool scannedAll_ = false;
     std::map<std::string, bool, std::less<>> warned_;
+    bool software_ = false;
+    bool deferring_ = false;
+    std::vector<std::unique_ptr<PendingLoad>> pending_;
 };
 
 struct RenderStats final {
@@ -105,6 +122,7 @@ public:
 private:
     class FrameDrawer;
     class ScaledCache;
+    void DrawFrameOnce(World& world);
     SDL_Renderer* renderer_;
     glm::vec2 logicalSize_;
     SpriteCache sprites_;

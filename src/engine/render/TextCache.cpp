@@ -4,6 +4,8 @@
 #include <SDL_ttf.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "engine/Assets.h"
@@ -82,11 +84,33 @@ TextCache::~TextCache() {
     fonts_.clear();
 }
 
+void TextCache::Release(Entry& e) {
+    if (e.raster.texture) {
+        SDL_DestroyTexture(e.raster.texture);
+        e.raster.texture = nullptr;
+    }
+    for (Variant& v : e.variants) {
+        if (v.image.texture && !v.image.tint) {  // a tinted look shows the raster's texture
+            SDL_DestroyTexture(v.image.texture);
+        }
+        v = Variant{};
+    }
+}
+
+// A free slot, else the look used longest ago.
+TextCache::Variant& TextCache::Oldest(Entry& e) {
+    Variant* slot = &e.variants[0];
+    for (Variant& v : e.variants) {
+        if (v.lastUsed < slot->lastUsed) {
+            slot = &v;
+        }
+    }
+    return *slot;
+}
+
 void TextCache::Clear() {
     for (auto& [key, e] : entries_) {
-        if (e.raster.texture) {
-            SDL_DestroyTexture(e.raster.texture);
-        }
+        Release(e);
     }
     entries_.clear();
 }
@@ -107,26 +131,209 @@ TTF_Font* TextCache::Font(const std::string& file, int size) {
     return font;
 }
 
-const TextRaster& TextCache::Get(const TextStyleKey& key) {
+TextCache::Entry& TextCache::Find(const TextStyleKey& key) {
     const std::string encoded = key.Encode();
     auto it = entries_.find(encoded);
     if (it != entries_.end()) {
         ++hits_;
         it->second.lastUsed = frame_;
-        return it->second.raster;
+        return it->second;
     }
-    Entry e;
-    e.raster = Rasterise(key);
+    Entry& e = entries_[encoded];
+    Rasterise(key, e);
     e.lastUsed = frame_;
     ++rasterised_;
-    return entries_.emplace(encoded, e).first->second.raster;
+    return e;
 }
 
-TextRaster TextCache::Rasterise(const TextStyleKey& key) {
-    TextRaster raster;
+const TextRaster& TextCache::Get(const TextStyleKey& key) {
+    Entry& e = Find(key);
+    WhiteTexture(e);
+    return e.raster;
+}
+
+SDL_Texture* TextCache::WhiteTexture(Entry& e) {
+    if (e.raster.texture || e.mask.empty()) {
+        return e.raster.texture;
+    }
+    std::vector<Uint32> pixels(e.mask.size());
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = (static_cast<Uint32>(e.mask[i]) << 24) | 0x00ffffffu;
+    }
+    SDL_Texture* tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                         SDL_TEXTUREACCESS_STATIC, e.raster.width, e.raster.height);
+    if (!tex) {
+        spdlog::warn("text: no texture: {}", SDL_GetError());
+        return nullptr;
+    }
+    SDL_UpdateTexture(tex, nullptr, pixels.data(), e.raster.width * 4);
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    e.raster.texture = tex;
+    return tex;
+}
+
+const TextImage& TextCache::Compose(const TextStyleKey& key, const TextLook& look) {
+    static const TextImage kEmpty;
+    Entry& e = Find(key);
+    if (e.mask.empty()) {
+        return kEmpty;
+    }
+    ++useCounter_;
+    if (!look.outline.enabled && !look.shadow.enabled) {
+        // Plain texts stay white and take their colour as a tint, so colour tweens cost nothing.
+        Variant* slot = nullptr;
+        for (Variant& v : e.variants) {
+            if (v.lastUsed >= 0 && v.image.tint) {
+                slot = &v;
+                break;
+            }
+        }
+        if (!slot) {
+            slot = &Oldest(e);
+            if (slot->image.texture && !slot->image.tint) {
+                SDL_DestroyTexture(slot->image.texture);
+            }
+            *slot = Variant{};
+            slot->image.texture = WhiteTexture(e);
+            slot->image.width = e.raster.width;
+            slot->image.height = e.raster.height;
+            slot->image.fillWidth = e.raster.width;
+            slot->image.fillHeight = e.raster.height;
+            slot->image.tint = true;
+        }
+        slot->lastUsed = useCounter_;
+        return slot->image;
+    }
+    auto channel = [](float c) {
+        return static_cast<uint8_t>(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f);
+    };
+    LookKey lk;
+    const Color* colors[3] = {&look.color, &look.outline.color, &look.shadow.color};
+    for (int i = 0; i < 3; ++i) {
+        lk.colors[i * 4 + 0] = channel(colors[i]->r);
+        lk.colors[i * 4 + 1] = channel(colors[i]->g);
+        lk.colors[i * 4 + 2] = channel(colors[i]->b);
+        lk.colors[i * 4 + 3] = channel(colors[i]->a);
+    }
+    lk.outline = look.outline.enabled;
+    lk.shadow = look.shadow.enabled;
+    if (lk.outline) {
+        lk.offsets[0] =
+            static_cast<int>(std::lround(std::min(64.0f, std::abs(look.outline.distance.x))));
+        lk.offsets[1] =
+            static_cast<int>(std::lround(std::min(64.0f, std::abs(look.outline.distance.y))));
+    }
+    if (lk.shadow) {
+        lk.offsets[2] =
+            static_cast<int>(std::lround(std::clamp(look.shadow.distance.x, -64.0f, 64.0f)));
+        lk.offsets[3] =
+            static_cast<int>(std::lround(std::clamp(-look.shadow.distance.y, -64.0f, 64.0f)));
+    }
+    for (Variant& v : e.variants) {
+        if (v.lastUsed >= 0 && !v.image.tint && v.look == lk) {
+            v.lastUsed = useCounter_;
+            return v.image;
+        }
+    }
+    Variant* slot = &Oldest(e);
+    if (slot->image.tint) {
+        slot->image = TextImage{};  // the white texture belongs to the raster
+    }
+    ComposeInto(e, lk, *slot);
+    slot->look = lk;
+    slot->lastUsed = useCounter_;
+    ++composed_;
+    return slot->image;
+}
+
+// Layers the shadow, the eight outline copies and the fill over each other once, as they would
+// be blended on screen, so that drawing is a single copy.
+void TextCache::ComposeInto(const Entry& e, const LookKey& look, Variant& v) {
+    const int w = e.raster.width, h = e.raster.height;
+    const int ox = look.outline ? look.offsets[0] : 0, oy = look.outline ? look.offsets[1] : 0;
+    const int sx = look.shadow ? look.offsets[2] : 0, sy = look.shadow ? look.offsets[3] : 0;
+    const int left = std::max(ox, -sx), right = std::max(ox, sx);
+    const int top = std::max(oy, -sy), bottom = std::max(oy, sy);
+    const int cw = w + left + right, ch = h + top + bottom;
+    // Premultiplied colour and alpha per pixel.
+    std::vector<float> buf(static_cast<size_t>(cw) * ch * 4, 0.0f);
+    auto layer = [&](int dx, int dy, const uint8_t* color) {
+        const float cr = color[0] / 255.0f, cg = color[1] / 255.0f, cb = color[2] / 255.0f;
+        const float ca = color[3] / 255.0f / 255.0f;
+        if (ca <= 0.0f) {
+            return;
+        }
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* m = e.mask.data() + static_cast<size_t>(y) * w;
+            float* out = buf.data() + (static_cast<size_t>(y + top + dy) * cw + left + dx) * 4;
+            for (int x = 0; x < w; ++x, out += 4) {
+                if (m[x] == 0) {
+                    continue;
+                }
+                const float a = m[x] * ca, keep = 1.0f - a;
+                out[0] = cr * a + out[0] * keep;
+                out[1] = cg * a + out[1] * keep;
+                out[2] = cb * a + out[2] * keep;
+                out[3] = a + out[3] * keep;
+            }
+        }
+    };
+    if (look.shadow) {
+        layer(sx, sy, &look.colors[8]);
+    }
+    if (look.outline && (ox != 0 || oy != 0)) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                if (dx != 0 || dy != 0) {
+                    layer(dx * ox, dy * oy, &look.colors[4]);
+                }
+            }
+        }
+    }
+    layer(0, 0, &look.colors[0]);
+    std::vector<Uint32> pixels(static_cast<size_t>(cw) * ch);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const float* p = &buf[i * 4];
+        const float a = p[3];
+        if (a <= 0.0f) {
+            pixels[i] = 0;
+            continue;
+        }
+        auto c = [a](float premultiplied) {
+            return static_cast<Uint32>(std::clamp(premultiplied / a, 0.0f, 1.0f) * 255.0f + 0.5f);
+        };
+        const Uint32 alpha = static_cast<Uint32>(std::clamp(a, 0.0f, 1.0f) * 255.0f + 0.5f);
+        pixels[i] = (alpha << 24) | (c(p[0]) << 16) | (c(p[1]) << 8) | c(p[2]);
+    }
+    if (v.image.texture && (v.image.width != cw || v.image.height != ch)) {
+        SDL_DestroyTexture(v.image.texture);
+        v.image.texture = nullptr;
+    }
+    if (!v.image.texture) {
+        v.image.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                            SDL_TEXTUREACCESS_STATIC, cw, ch);
+        if (!v.image.texture) {
+            spdlog::warn("text: no texture: {}", SDL_GetError());
+            v.image = TextImage{};
+            return;
+        }
+        SDL_SetTextureBlendMode(v.image.texture, SDL_BLENDMODE_BLEND);
+    }
+    SDL_UpdateTexture(v.image.texture, nullptr, pixels.data(), cw * 4);
+    v.image.width = cw;
+    v.image.height = ch;
+    v.image.fillX = left;
+    v.image.fillY = top;
+    v.image.fillWidth = w;
+    v.image.fillHeight = h;
+    v.image.tint = false;
+}
+
+void TextCache::Rasterise(const TextStyleKey& key, Entry& e) {
+    TextRaster& raster = e.raster;
     const std::string text = key.richText ? StripRichText(key.text) : key.text;
     if (text.empty()) {
-        return raster;
+        return;
     }
     const std::string file = ResolveFontFile(key.font);
     int size = std::max(1, key.size);
@@ -134,7 +341,7 @@ TextRaster TextCache::Rasterise(const TextStyleKey& key) {
     for (;;) {
         TTF_Font* font = Font(file, size);
         if (!font) {
-            return raster;
+            return;
         }
         int style = TTF_STYLE_NORMAL;
         if (key.style == FontStyle::Bold || key.style == FontStyle::BoldItalic) {
@@ -154,7 +361,7 @@ TextRaster TextCache::Rasterise(const TextStyleKey& key) {
                                                  static_cast<Uint32>(std::max(0, key.wrapWidth)));
         if (!surface) {
             spdlog::warn("text: cannot render \"{}\": {}", text, TTF_GetError());
-            return raster;
+            return;
         }
         const bool fits =
             key.fitHeight <= 0 ||
@@ -166,15 +373,27 @@ TextRaster TextCache::Rasterise(const TextStyleKey& key) {
         surface = nullptr;
         size = std::max(std::max(1, key.minSize), size - std::max(1, size / 12));
     }
-    raster.texture = SDL_CreateTextureFromSurface(renderer_, surface);
-    raster.width = surface->w;
-    raster.height = surface->h;
-    raster.size = size;
-    SDL_FreeSurface(surface);
-    if (raster.texture) {
-        SDL_SetTextureBlendMode(raster.texture, SDL_BLENDMODE_BLEND);
+    SDL_Surface* argb = surface->format->format == SDL_PIXELFORMAT_ARGB8888
+                            ? surface
+                            : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (argb) {
+        raster.width = argb->w;
+        raster.height = argb->h;
+        raster.size = size;
+        e.mask.resize(static_cast<size_t>(argb->w) * argb->h);
+        for (int y = 0; y < argb->h; ++y) {
+            const auto* row = reinterpret_cast<const Uint32*>(
+                static_cast<const Uint8*>(argb->pixels) + static_cast<size_t>(y) * argb->pitch);
+            uint8_t* m = e.mask.data() + static_cast<size_t>(y) * argb->w;
+            for (int x = 0; x < argb->w; ++x) {
+                m[x] = static_cast<uint8_t>(row[x] >> 24);
+            }
+        }
+        if (argb != surface) {
+            SDL_FreeSurface(argb);
+        }
     }
-    return raster;
+    SDL_FreeSurface(surface);
 }
 
 void TextCache::EndFrame(int frames) {
@@ -184,9 +403,7 @@ void TextCache::EndFrame(int frames) {
     }
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (frame_ - it->second.lastUsed > frames) {
-            if (it->second.raster.texture) {
-                SDL_DestroyTexture(it->second.raster.texture);
-            }
+            Release(it->second);
             it = entries_.erase(it);
         } else {
             ++it;

@@ -1,13 +1,16 @@
 // Fonts (SDL_ttf) and rasterised texts: a text whose content and style did not change is drawn
-// from its cached texture, never rasterised again.
+// from its cached texture, never rasterised again; outline and shadow are composed into that
+// texture once, so a text is always one untinted copy on screen.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/Ui.h"
 
@@ -39,6 +42,28 @@ struct TextRaster final {
     int size = 0;  // font size used (best fit may shrink it)
 };
 
+// How the glyphs are coloured: the fill, and an outline and a drop shadow when enabled. Offsets
+// are in raster pixels with y up, as in the UI.
+struct TextLook final {
+    Color color{1.0f, 1.0f, 1.0f, 1.0f};
+    TextEffect outline;
+    TextEffect shadow;
+};
+
+// A text ready to draw as one quad.
+struct TextImage final {
+    SDL_Texture* texture = nullptr;  // null for an empty text
+    int width = 0;                   // of the texture, fill glyphs plus the effects' margins
+    int height = 0;
+    int fillX = 0;  // top left of the fill glyphs in the texture (pixels, y down)
+    int fillY = 0;
+    int fillWidth = 0;  // size of the fill glyphs (the raster)
+    int fillHeight = 0;
+    // True: white glyphs, to be tinted with the look's colour. False: the colours are in the
+    // pixels and only the group alpha applies.
+    bool tint = false;
+};
+
 class TextCache final {
 public:
     explicit TextCache(SDL_Renderer* renderer);
@@ -48,6 +73,10 @@ public:
 
     // The raster for this key, made on first use.
     const TextRaster& Get(const TextStyleKey& key);
+    // The text with its look: a plain text is its white raster (tinted when drawn); a text with
+    // outline or shadow is composed with its colours once per look. A few looks per text are
+    // kept, so a colour tween recomposes (no font work) instead of piling up textures.
+    const TextImage& Compose(const TextStyleKey& key, const TextLook& look);
     // Frees rasters not used for `frames` calls of EndFrame.
     void EndFrame(int frames = 600);
     void Clear();
@@ -55,6 +84,7 @@ public:
     // Counters for tests and the benchmark.
     int64_t Rasterised() const { return rasterised_; }
     int64_t Hits() const { return hits_; }
+    int64_t Composed() const { return composed_; }
     size_t Size() const { return entries_.size(); }
 
     // Font file of an asset path ("Fonts/Comfortaa-Bold"); empty: the default font.
@@ -62,12 +92,33 @@ public:
     static void SetDefaultFont(std::string path);
 
 private:
+    // Everything of a look that changes the composed pixels, in 8-bit colours and whole pixels.
+    struct LookKey {
+        std::array<uint8_t, 12> colors{};
+        std::array<int, 4> offsets{};  // outline x, y; shadow x, y (y down)
+        bool outline = false;
+        bool shadow = false;
+        bool operator==(const LookKey&) const = default;
+    };
+    struct Variant {
+        LookKey look;
+        TextImage image;
+        int64_t lastUsed = -1;
+    };
+    static constexpr size_t kVariants = 4;
     struct Entry {
-        TextRaster raster;
+        TextRaster raster;          // texture made on first plain use
+        std::vector<uint8_t> mask;  // glyph coverage, width x height
+        std::array<Variant, kVariants> variants;
         int64_t lastUsed = 0;
     };
+    Entry& Find(const TextStyleKey& key);
     TTF_Font* Font(const std::string& file, int size);
-    TextRaster Rasterise(const TextStyleKey& key);
+    void Rasterise(const TextStyleKey& key, Entry& e);
+    SDL_Texture* WhiteTexture(Entry& e);
+    void ComposeInto(const Entry& e, const LookKey& look, Variant& v);
+    static void Release(Entry& e);
+    static Variant& Oldest(Entry& e);
 
     SDL_Renderer* renderer_;
     std::unordered_map<std::string, Entry> entries_;
@@ -75,6 +126,8 @@ private:
     int64_t frame_ = 0;
     int64_t rasterised_ = 0;
     int64_t hits_ = 0;
+    int64_t composed_ = 0;
+    int64_t useCounter_ = 0;
 };
 
 // Removes <tags> of rich text ("<color=#ff0000>5</color>" -> "5").

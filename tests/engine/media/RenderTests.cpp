@@ -2,7 +2,10 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "engine/EngineClock.h"
@@ -13,6 +16,7 @@
 #include "engine/driver/Driver.h"
 #include "engine/render/Atlas.h"
 #include "engine/render/Camera.h"
+#include "engine/render/PngDecoder.h"
 #include "engine/render/WorldRenderers.h"
 
 namespace bz {
@@ -180,6 +184,145 @@ TEST_F(RenderTest, TextShowsItsColourInsideItsRect) {
     }
     EXPECT_GT(greenPixels, 500);
     EXPECT_EQ(outside, 0);
+}
+
+TEST_F(RenderTest, OutlineAndShadowAreComposedOncePerLookAndShowAroundTheFill) {
+    Node& canvas = CreateCanvas(world, "C", 3);
+    headless.GetRenderer().clearColor = Color{0, 0, 0, 1};
+    Node& n = canvas.CreateChild("Label");
+    n.EnsureRect().sizeDelta = glm::vec2(1000, 300);
+    Text& t = n.AddComponent<Text>();
+    t.text = "MMMM";
+    t.fontSize = 120;
+    t.color = green;
+    t.outline.enabled = true;
+    t.outline.color = red;
+    t.outline.distance = glm::vec2(6, 6);
+    TextCache& cache = headless.GetRenderer().Texts();
+    headless.Draw(world);
+    headless.Draw(world);
+    EXPECT_EQ(cache.Rasterised(), 1);
+    EXPECT_EQ(cache.Composed(), 1);
+    auto count = [&](auto pred) {
+        int k = 0;
+        for (int y = 800; y < 1120; y += 2) {
+            for (int x = 0; x < 1080; x += 2) {
+                k += pred(At(headless, x, y)) ? 1 : 0;
+            }
+        }
+        return k;
+    };
+    EXPECT_GT(count([](Rgb c) { return c.g > 200 && c.r < 50; }), 500);  // the fill
+    EXPECT_GT(count([](Rgb c) { return c.r > 200 && c.g < 50; }), 300);  // the outline around it
+    // A new look composes again but never reaches for the font; a known look is reused.
+    t.outline.color = blue;
+    headless.Draw(world);
+    EXPECT_EQ(cache.Composed(), 2);
+    EXPECT_GT(count([](Rgb c) { return c.b > 200 && c.r < 50; }), 300);
+    EXPECT_EQ(count([](Rgb c) { return c.r > 200 && c.g < 50; }), 0);
+    t.outline.color = red;
+    headless.Draw(world);
+    EXPECT_EQ(cache.Composed(), 2);
+    // A shadow lands on its side only: below the text, not above it.
+    t.outline.enabled = false;
+    t.shadow.enabled = true;
+    t.shadow.color = Color{1, 1, 1, 1};
+    t.shadow.distance = glm::vec2(0, -20);
+    headless.Draw(world);
+    EXPECT_EQ(cache.Rasterised(), 1);
+    int topWhite = 0, bottomWhite = 0;
+    for (int x = 0; x < 1080; ++x) {
+        for (int y = 800; y < 1120; ++y) {
+            const Rgb c = At(headless, x, y);
+            if (c.r > 200 && c.g > 200 && c.b > 200) {
+                (y < 960 ? topWhite : bottomWhite) += 1;
+            }
+        }
+    }
+    EXPECT_GT(bottomWhite, 100);
+    EXPECT_LT(topWhite, bottomWhite / 4);
+}
+
+TEST_F(RenderTest, AtlasesOfAFrameDecodeTogetherAndDrawInThatFrame) {
+    Node& canvas = CreateCanvas(world, "C", 3);
+    headless.GetRenderer().clearColor = Color{0, 0, 0, 1};
+    const char* atlases[3] = {"AnimalAtlas", "CommonAtlas", "MenuViewAtlas"};
+    const char* sprites[3] = {"panda", "btn_green", "grid_grey"};
+    for (int i = 0; i < 3; ++i) {
+        Node& n = canvas.CreateChild(atlases[i]);
+        RectTransform rect;
+        rect.anchorMin = rect.anchorMax = glm::vec2(0.0f);
+        rect.sizeDelta = glm::vec2(200.0f);
+        n.SetRect(rect);
+        n.SetLocalPosition({200.0f + 300.0f * i, 960.0f, 0.0f});
+        n.AddComponent<Image>().sprite = SpriteRef{atlases[i], sprites[i]};
+    }
+    headless.Draw(world);
+    EXPECT_FALSE(headless.GetRenderer().Sprites().HasPendingLoads());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NE(At(headless, 200 + 300 * i, 960), (Rgb{0, 0, 0})) << atlases[i];
+    }
+    // Outside a frame a lookup loads at once.
+    SpriteCache& cache = headless.GetRenderer().Sprites();
+    const ResolvedSprite rs = cache.Resolve(SpriteRef{"IslandPropsAtlas", "tree_round"});
+    EXPECT_TRUE(rs);
+    EXPECT_FALSE(cache.HasPendingLoads());
+}
+
+// Our PNG decoder against SDL_image, for both channel counts and every row filter libpng picks
+// for a noisy, smooth and flat picture; broken files are refused without harm.
+TEST(PngDecoderTest, MatchesSdlImageAndRefusesBrokenFiles) {
+    const auto dir = std::filesystem::temp_directory_path() / "bz_png_test";
+    std::filesystem::create_directories(dir);
+    for (Uint32 format : {SDL_PIXELFORMAT_RGBA32, SDL_PIXELFORMAT_RGB24}) {
+        SDL_Surface* src = SDL_CreateRGBSurfaceWithFormat(0, 61, 47, 32, format);
+        ASSERT_NE(src, nullptr);
+        uint32_t seed = 7;
+        for (int y = 0; y < src->h; ++y) {
+            auto* row = static_cast<Uint8*>(src->pixels) + y * src->pitch;
+            for (int x = 0; x < src->w * src->format->BytesPerPixel; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                row[x] = y < 15   ? static_cast<Uint8>(seed >> 24)
+                         : y < 30 ? static_cast<Uint8>(x * 3 + y * 5)
+                                  : Uint8{200};
+            }
+        }
+        const std::string file = (dir / "p.png").string();
+        ASSERT_EQ(IMG_SavePNG(src, file.c_str()), 0);
+        SDL_FreeSurface(src);
+        std::ifstream in(file, std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+        std::string error;
+        auto header = ReadPngHeader(bytes, error);
+        ASSERT_TRUE(header) << error;
+        std::vector<uint8_t> out(header->ScratchBytes());
+        ASSERT_TRUE(DecodePng(bytes, *header, out.data(), out.size(), error)) << error;
+        SDL_Surface* ref = IMG_Load(file.c_str());
+        ASSERT_NE(ref, nullptr);
+        SDL_Surface* argb = SDL_ConvertSurfaceFormat(ref, SDL_PIXELFORMAT_ARGB8888, 0);
+        int wrong = 0;
+        for (int y = 0; y < argb->h; ++y) {
+            wrong += std::memcmp(static_cast<Uint8*>(argb->pixels) + y * argb->pitch,
+                                 out.data() + y * argb->w * 4, argb->w * 4) != 0;
+        }
+        EXPECT_EQ(wrong, 0) << SDL_GetPixelFormatName(format);
+        SDL_FreeSurface(argb);
+        SDL_FreeSurface(ref);
+
+        std::vector<uint8_t> broken = bytes;
+        broken.resize(broken.size() / 2);
+        EXPECT_FALSE(DecodePng(broken, *header, out.data(), out.size(), error));
+        broken = bytes;
+        for (size_t i = 60; i < broken.size() - 20; i += 7) {
+            broken[i] ^= 0x5a;
+        }
+        EXPECT_FALSE(DecodePng(broken, *header, out.data(), out.size(), error));
+        EXPECT_FALSE(DecodePng(bytes, *header, out.data(), out.size() - 1, error));
+    }
+    std::string error;
+    const std::vector<uint8_t> notPng = {'G', 'I', 'F', '8', '9', 'a'};
+    EXPECT_FALSE(ReadPngHeader(notPng, error));
+    std::filesystem::remove_all(dir);
 }
 
 TEST(CameraTest, ProjectionsRoundTripAndHitTheRectPlane) {
