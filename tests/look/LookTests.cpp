@@ -1,0 +1,178 @@
+// Pictures of the main screens for a person to look at: each window is opened on a returning
+// player's board and drawn headless. With BZ_LOOK_SHOTS=DIR the pictures are written there as
+// PNG; without it the tests only check that every window opens and draws.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "ads/AdUnits.h"
+#include "ads/VideoLoadingManager.h"
+#include "engine/EngineClock.h"
+#include "engine/Loop.h"
+#include "engine/backend/headless/HeadlessBackend.h"
+#include "engine/backend/headless/HeadlessRenderer.h"
+#include "engine/driver/Driver.h"
+#include "engine/render/MediaComponents.h"
+#include "islands/IslandComponents.h"
+#include "numbers/RandomUtils.h"
+#include "numbers/TimeUtils.h"
+#include "persistence/CollectionCatalog.h"
+#include "persistence/CommonDataCollection.h"
+#include "persistence/PersistenceManager.h"
+#include "persistence/PrefsStore.h"
+#include "rules/AnimalDataManager.h"
+#include "rules/BuildingDataManager.h"
+#include "rules/CurrencyDataManager.h"
+#include "rules/MessageBus.h"
+#include "rules/PlayerDataManager.h"
+#include "screens/ScreenComponents.h"
+#include "shell/GameApp.h"
+#include "shell/UIManager.h"
+
+namespace bz::test {
+namespace {
+
+void ResetRules() {
+    ResetCollectionInstances();
+    AnimalDataManager::DestroyInstance();
+    PlayerDataManager::DestroyInstance();
+    BuildingDataManager::DestroyInstance();
+    CurrencyDataManager::DestroyInstance();
+    MessageBus::DestroyInstance();
+    VideoLoadingManager::Reset();
+}
+
+class Look : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+        RegisterRenderComponents();
+        RegisterScreenComponents();
+        RegisterIslandComponents();
+    }
+
+    void SetUp() override {
+        PersistenceManager::Instance().Configure(std::make_unique<MemoryPrefsStore>(),
+                                                 std::filesystem::temp_directory_path() / "bz_look",
+                                                 "0123456789abcdef0123456789abcdef");
+        ResetRules();
+        SharedRandom().Seed(11);
+        SetClock(&clock);
+    }
+
+    void TearDown() override {
+        driver.reset();
+        loop.reset();
+        backend.reset();
+        renderer.reset();
+        app.reset();
+        SetClock(nullptr);
+        ResetRules();
+    }
+
+    // A returning player half-way into the game: a few animals, a box, some pits still locked.
+    void Start() {
+        CommonDataCollection::SetIsNewUser(false);
+        CommonDataCollection::SetGuideStep(16);
+        CommonDataCollection::SetGameLv(6);
+        CommonDataCollection::SetGameUnlockLv(6);
+        CommonDataCollection::SetGridsCount(8);
+        CommonDataCollection::SetPlayerLv(4);
+        CommonDataCollection::SetPlayerExp(40);
+        CommonDataCollection::SetCoins(BigNumber("12345678"));
+        CommonDataCollection::SetGems(250);
+        CommonDataCollection::SetOfflineTimestamp(TimeUtils::GetCurrentUTCSeconds());
+        for (int animal = 1; animal <= 6; ++animal) {
+            BuildingDataManager::Instance().AddResident(CommonDataCollection::BuildingId(), animal);
+        }
+        auto& board = AnimalDataManager::Instance();
+        for (int level : {1, 2, 3, 5, 6, 4, 2}) {
+            board.DropPetData(level);
+        }
+        board.DropBoxData(BOX_COIN, false, BigNumber("5000"));
+        app = std::make_unique<GameApp>();
+        clock.SetWorld(&app->GetWorld());
+        app->Build();
+        backend = std::make_unique<HeadlessBackend>(app->GetWorld());
+        loop = std::make_unique<Loop>(app->GetWorld(), &clock);
+        driver = std::make_unique<Driver>(app->GetWorld(), *backend, *loop, &clock);
+        app->RegisterDriverCommands(*driver);
+        renderer = std::make_unique<HeadlessRenderer>();
+        ASSERT_TRUE(renderer->Ok()) << SDL_GetError();
+        Wait(2.5f);
+        ASSERT_TRUE(UIManager::Instance().IsWindowOpened("MergeView")) << Run("windows");
+    }
+
+    std::string Run(const std::string& line) {
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_TRUE(driver->RunLine(line, out, err)) << line << ": " << err.str();
+        return out.str();
+    }
+    void Wait(float seconds) { Run("wait " + std::to_string(seconds)); }
+
+    // Draws the frame; writes it when pictures are asked for.
+    void Shot(const std::string& name) {
+        renderer->Draw(app->GetWorld());
+        const char* dir = std::getenv("BZ_LOOK_SHOTS");
+        if (dir == nullptr || *dir == '\0') {
+            return;
+        }
+        std::filesystem::create_directories(dir);
+        const auto file = (std::filesystem::path(dir) / (name + ".png")).string();
+        EXPECT_TRUE(renderer->Screenshot(app->GetWorld(), file)) << file;
+    }
+
+    void OpenPopUp(const std::string& id, float settle) {
+        UIManager::Instance().OpenWindow(id, 4);
+        Wait(settle);
+        ASSERT_TRUE(UIManager::Instance().IsWindowOpened(id)) << Run("windows");
+        Shot(id);
+    }
+
+    EngineClock clock{EngineClock::Mode::Virtual};
+    std::unique_ptr<GameApp> app;
+    std::unique_ptr<HeadlessBackend> backend;
+    std::unique_ptr<Loop> loop;
+    std::unique_ptr<Driver> driver;
+    std::unique_ptr<HeadlessRenderer> renderer;
+};
+
+TEST_F(Look, MainScreen) {
+    Start();
+    Shot("Main");
+    // The recycle bin shows in place of the level buttons while an animal is lifted.
+    Run("drag-node MergeView/_PitsTranform/0 MergeView/_PitsTranform/0 0.6");
+}
+
+TEST_F(Look, NewAnimal) {
+    Start();
+    OpenPopUp("NewAnimalView", 1.2f);
+}
+
+TEST_F(Look, PlayerLevelUp) {
+    Start();
+    OpenPopUp("PlayerLvUpView", 0.8f);
+}
+
+TEST_F(Look, Offline) {
+    Start();
+    CommonDataCollection::SetOfflineTimestamp(TimeUtils::GetCurrentUTCSeconds() - 5400);
+    OpenPopUp("OfflineView", 2.3f);
+}
+
+TEST_F(Look, Upgrade) {
+    Start();
+    Run("press MenuView/_BtnUpgrade");
+    Wait(0.6f);
+    ASSERT_TRUE(UIManager::Instance().IsWindowOpened("UpgradeView")) << Run("windows");
+    Shot("UpgradeView");
+}
+
+}  // namespace
+}  // namespace bz::test
