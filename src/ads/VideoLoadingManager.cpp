@@ -24,16 +24,17 @@ void VideoLoadingManager::PlayAds(const std::string& mShowAdPlace,
         spdlog::debug("video {} ignored: {} still running", mShowAdPlace, showAdPlace);
         return;
     }
+    MainThreadQueue& queue = MainThreadDispatcher::Instance();
     if (OfferWallGate().ShouldAdUnitDisplayOfferWall(mShowAdPlace)) {
-        // Whatever the wall reports, the screen gets its reward.
-        OfferWallGate().ShowOfferWall([onComplete](bool) {
+        // Whatever the wall reports, the screen gets its reward, on the main thread: the
+        // wall answers on its own.
+        OfferWallGate().ShowOfferWall([&queue, onComplete](bool) {
             if (onComplete) {
-                onComplete(true);
+                queue.Post([onComplete] { onComplete(true); });
             }
         });
         return;
     }
-    MainThreadQueue& queue = MainThreadDispatcher::Instance();
     mainQueue = &queue;
     onCompleteListener = [&queue, onComplete = std::move(onComplete)](bool flag) {
         if (onComplete) {

@@ -19,12 +19,22 @@ constexpr int kIslandCameraLayer = 2;
 }  // namespace
 
 void AnimalActor::Awake() {
+    FindParts();
+}
+
+void AnimalActor::FindParts() {
+    if (partsFound) {
+        return;
+    }
+    partsFound = true;
     animator = GetNode().GetComponentInChildren<Animator>(true);
     body = GetNode().GetComponentInChildren<SpriteRenderer>(true);
     upright = GetNode().Find("Upright");
 }
 
 void AnimalActor::SettleAt(NavAnchor& anchor) {
+    // Placed under hidden anchors (a stage switch hides them) Awake has not run yet.
+    FindParts();
     if (NavAnchor* prev = prevAnchor.Get()) {
         prev->Leave();
     }
@@ -37,6 +47,7 @@ void AnimalActor::SettleAt(NavAnchor& anchor) {
 }
 
 void AnimalActor::GoIdle() {
+    FindParts();
     state = AnimalActorState::Idle;
     if (animator) {
         if (RandomUtils::Range(0.0f, 1.0f) < 0.7f) {

@@ -47,6 +47,7 @@ public:
 
 private:
     void TurnTowards(glm::vec3 worldPoint);
+    void FindParts();
 
     AnimalActorState state = AnimalActorState::Idle;
     Ref<NavAnchor> prevAnchor;
@@ -59,6 +60,7 @@ private:
     Node* upright = nullptr;
     ScheduleHandle nextWalk;
     float idleSeconds = 0.0f;
+    bool partsFound = false;
 };
 
 }  // namespace bz

@@ -68,6 +68,11 @@ void AnimalIsland::InitAtLevel(int index) {
 }
 
 void AnimalIsland::SwitchToLevel(int index) {
+    // A switch still running finishes at once, so the new one starts from the stage it shows
+    // and no two stage objects stay visible.
+    if (switching.IsActive()) {
+        switching.Kill(true);
+    }
     const int count = static_cast<int>(_LevelObjects.size());
     if (index == currLvObjIndex || index < 0 || index >= count) {
         return;
@@ -77,7 +82,6 @@ void AnimalIsland::SwitchToLevel(int index) {
     if (!from || !to) {
         return;
     }
-    switching.Kill();
     if (_Animals) {
         _Animals->SetActive(false);
     }

@@ -89,7 +89,9 @@ void PlanetUIView::OnTap(Finger& finger) {
         return;
     }
     if (FloatingText* text = critical ? _CriticalText : _HitText) {
-        text->PopUp("+" + amount.ToString(), local, true);
+        std::string label = "+";
+        label += amount.ToString();
+        text->PopUp(label, local, true);
     }
     CurrencyDataManager::Instance().CoinsChange(amount, false);
 }

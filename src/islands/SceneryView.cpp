@@ -34,7 +34,8 @@ void SceneryView::OnWindowOpen() {
     Input& input = GetWorld().GetInput();
     fingerUpdate = input.onFingerUpdate.Connect([this](Finger& finger) { OnUpdate(finger); });
     gesture = input.onGesture.Connect([this](const std::vector<Finger*>& f) { OnZoom(f); });
-    restore.Kill();
+    // Reopened while the pivot still turns back: finish the turn so the view starts straight.
+    restore.Kill(true);
     rotation = 0.0f;
     scale = 1.0f;
     if (camera) {

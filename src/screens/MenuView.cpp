@@ -180,8 +180,10 @@ void MenuView::UpdateProps() {
         Node* label = button->GetNode().Find("Text");
         SetActive(label, active);
         if (label && label->ActiveSelf()) {
-            SetText(label->GetComponent<Text>(), TimeUtils::FormatDurationMS(static_cast<double>(
-                                                     player.GetPropActiveCountdown(id))));
+            // The "Text" child may be a badge with the label text below it.
+            SetText(label->GetComponentInChildren<Text>(true),
+                    TimeUtils::FormatDurationMS(
+                        static_cast<double>(player.GetPropActiveCountdown(id))));
         }
         if (id == AUTO_TAP && active) {
             if (Node* coins = button->GetNode().Find("Coin_Particle")) {
@@ -198,15 +200,9 @@ void MenuView::UpdateProps() {
 
 void MenuView::PlayBoostVideo(const char* designAction, const char* placement, int32_t propId) {
     ScreenUtils::DesignEvent(designAction, "Click");
-    Ref<MenuView> self(this);
+    // The label and the auto-tap payments follow on the menu's next tick.
     VideoLoadingManager::PlayAds(
-        placement,
-        [self, propId](bool) {
-            PlayerDataManager::Instance().ActivateProp(propId);
-            if (self.Valid()) {
-                self->UpdateProps();
-            }
-        },
+        placement, [propId](bool) { PlayerDataManager::Instance().ActivateProp(propId); },
         [] { UIManager::Instance().ShowToast(ToastID::NO_ADS); });
 }
 

@@ -210,5 +210,46 @@ TEST_F(IslandSceneTest, UpgradeMessagesSwitchTheStageWithTheTweenAndTheEffects) 
     EXPECT_EQ(island.CurrLvObjIndex(), 2);
 }
 
+TEST_F(IslandSceneTest, AnUpgradeDuringASwitchFinishesTheRunningOneFirst) {
+    Returning(3, {1});
+    Launch();
+    AnimalIsland& island = Island();
+    MessageBus& bus = MessageBus::Instance();
+    const auto shown = [&island] {
+        std::vector<int> out;
+        for (size_t i = 0; i < island._LevelObjects.size(); ++i) {
+            if (island._LevelObjects[i]->ActiveSelf()) {
+                out.push_back(static_cast<int>(i));
+            }
+        }
+        return out;
+    };
+    bus.Publish(Messages::PlanetBuildingUpgrade{1, 0, 1});
+    // A resident placed while the anchors are hidden still picks its idle animation.
+    bus.Publish(Messages::PlanetResidentChange{1, 2, true});
+    ASSERT_NE(island.Actor(2), nullptr);
+    ASSERT_NE(island.Actor(2)->GetAnimator(), nullptr);
+    const std::string idle = island.Actor(2)->GetAnimator()->CurrentState();
+    EXPECT_TRUE(idle == "Idle A" || idle == "Idle B") << idle;
+    Step(0.75f);  // stage 1 is growing
+    bus.Publish(Messages::PlanetBuildingUpgrade{1, 1, 2});
+    EXPECT_EQ(shown(), std::vector<int>{1});
+    EXPECT_NEAR(island._LevelObjects[1]->LocalScale().x, 1.0f, 1e-4f);
+    EXPECT_TRUE(island.IsSwitching());
+    Step(1.6f);
+    EXPECT_EQ(shown(), std::vector<int>{2});
+    EXPECT_EQ(island.CurrLvObjIndex(), 2);
+    EXPECT_TRUE(island._Animals->ActiveSelf());
+
+    // The same stage again while switching: the running switch ends there, nothing new starts.
+    bus.Publish(Messages::PlanetBuildingUpgrade{1, 2, 3});
+    Step(0.2f);
+    bus.Publish(Messages::PlanetBuildingUpgrade{1, 2, 3});
+    EXPECT_FALSE(island.IsSwitching());
+    EXPECT_EQ(shown(), std::vector<int>{3});
+    EXPECT_EQ(island.CurrLvObjIndex(), 3);
+    EXPECT_TRUE(island._Animals->ActiveSelf());
+}
+
 }  // namespace
 }  // namespace bz::test

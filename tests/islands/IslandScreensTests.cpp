@@ -244,6 +244,22 @@ TEST_F(IslandScreensTest, TheSceneryScreenStopsTheTapIncomeAndTheBackButtonResto
     EXPECT_EQ(Coins().ToString(), "1");
 }
 
+TEST_F(IslandScreensTest, ReopeningTheSceneryWhileTheViewTurnsBackStartsStraight) {
+    Returning(3);
+    Launch();
+    Open(WindowID::SceneryView, 3);
+    ASSERT_EQ(Run("drag 300 900 700 900 0.3"), "ok");
+    Node* pivot = UIManager::Instance().GetCamera(2)->GetNode().Parent();
+    ASSERT_NE(pivot, nullptr);
+    ASSERT_GT(glm::angle(pivot->LocalRotation()), 0.5f);
+    UIManager::Instance().CloseWindow(WindowID::SceneryView);
+    Step(0.1f);  // the turn back is under way
+    UIManager::Instance().OpenWindow(WindowID::SceneryView, 3);
+    EXPECT_NEAR(glm::angle(pivot->LocalRotation()), 0.0f, 1e-3f);
+    Step(0.6f);
+    EXPECT_NEAR(glm::angle(pivot->LocalRotation()), 0.0f, 1e-3f);
+}
+
 TEST_F(IslandScreensTest, AZoomStepBeyondTheBoundsLeavesTheCameraWhereItWas) {
     Returning(3);
     Launch();

@@ -9,6 +9,8 @@
 #include "persistence/AdsDataCollection.h"
 #include "persistence/CommonDataCollection.h"
 #include "rules/AnimalDataManager.h"
+#include "rules/MessageBus.h"
+#include "rules/Messages.h"
 #include "screens/MergeItems.h"
 #include "screens/MergeView.h"
 #include "shell/UIManager.h"
@@ -53,6 +55,13 @@ TEST_F(Board, DraggingOntoTheSameLevelMergesAfterTheAnimationAndGivesExperience)
     EXPECT_EQ(Level(0), 0);
     EXPECT_EQ(Level(1), 2);
     EXPECT_EQ(PetAt(1), nullptr);
+    // Both pets play the animation side by side in the drag layer.
+    const std::vector<PetItem*> merging = GetWorld().FindComponents<PetItem>();
+    ASSERT_EQ(merging.size(), 2u);
+    Node* layer = Resolve(Pit(1))->Parent()->Parent();
+    for (PetItem* pet : merging) {
+        EXPECT_EQ(pet->GetNode().Parent(), layer);
+    }
     Wait(0.4f);
     ASSERT_NE(PetAt(1), nullptr);
     EXPECT_EQ(PetAt(1)->_Sprite->sprite.name, Animal(2).sprite.at(1));
@@ -60,6 +69,43 @@ TEST_F(Board, DraggingOntoTheSameLevelMergesAfterTheAnimationAndGivesExperience)
     EXPECT_EQ(CommonDataCollection::PlayerExp(), exp + Animal(2).exp);
     Wait(0.6f);
     EXPECT_EQ(GetWorld().FindComponents<PetItem>().size(), 1u);
+}
+
+TEST_F(Board, AMergeIntoANewLevelWaitsForTheBalloonAndRunsWhenTheNewAnimalWindowCloses) {
+    Start();
+    Drop(5);
+    Drop(5);
+    Drag(Pit(0), Pit(1));
+    // Held back: the balloon level is due, the animal went home and the board left.
+    EXPECT_EQ(CommonDataCollection::GameLv(), 6);
+    EXPECT_EQ(Level(0), 5);
+    EXPECT_EQ(Level(1), 5);
+    Wait(2.0f);
+    EXPECT_FALSE(UIManager::Instance().IsWindowOpened("MergeView"));
+
+    // The balloon level passed: the island, the board and the new animal come back.
+    CommonDataCollection::SetGameUnlockLv(6);
+    UIManager::Instance().OpenWindow("MergeView", 3);
+    UIManager::Instance().OpenWindow("NewAnimalView", 4);
+    Wait(1.0f);
+    ASSERT_NE(PetAt(0), nullptr);
+    ASSERT_NE(PetAt(1), nullptr);
+    std::vector<int32_t> announced;
+    MessageBus::Instance().Subscribe<Messages::NewAnimal>(
+        this, [&announced](const Messages::NewAnimal& m) { announced.push_back(m.AnimalId); });
+    Run("press NewAnimalView/_BtnClaim");
+    EXPECT_EQ(Level(1), 5);
+    Wait(1.1f);
+    MessageBus::Instance().Unsubscribe<Messages::NewAnimal>(this);
+    EXPECT_FALSE(UIManager::Instance().IsWindowOpened("NewAnimalView"));
+    EXPECT_EQ(announced, std::vector<int32_t>{6});
+    EXPECT_EQ(Level(0), 0);
+    EXPECT_EQ(Level(1), 6);
+    EXPECT_FALSE(static_cast<bool>(AnimalDataManager::Instance().MergeAction()));
+    Wait(0.5f);
+    ASSERT_NE(PetAt(1), nullptr);
+    EXPECT_EQ(PetAt(1)->_Sprite->sprite.name, Animal(6).sprite.at(1));
+    EXPECT_EQ(PetAt(0), nullptr);
 }
 
 TEST_F(Board, DraggingOntoAnotherLevelSwapsBothRecordsAndViews) {

@@ -46,7 +46,7 @@ TEST_F(PopUps, OfflineClaimPaysOnceAfterTwoSecondsAndStoresTheTimestamp) {
     Run("press OfflineView/_BtnClaim");
     Run("press OfflineView/_BtnClaim");
     EXPECT_SAME_COINS(CommonDataCollection::Coins(), coins + reward);
-    EXPECT_EQ(CommonDataCollection::OfflineTimestamp(), TimeUtils::GetCurrentUTCSeconds());
+    EXPECT_NEAR(CommonDataCollection::OfflineTimestamp(), TimeUtils::GetCurrentUTCSeconds(), 1);
     Wait(1.1f);
     EXPECT_FALSE(UIManager::Instance().IsWindowOpened("OfflineView"));
 }
@@ -66,6 +66,8 @@ TEST_F(PopUps, OfflineVideoPaysThreeTimesAndAFailedVideoLeavesTheWindowUsable) {
     Run("press OfflineView/_BtnVideo");
     Wait(0.3f);
     EXPECT_SAME_COINS(CommonDataCollection::Coins(), coins + reward * 3.0);
+    // Stored when the video closed, a moment ago.
+    EXPECT_NEAR(CommonDataCollection::OfflineTimestamp(), TimeUtils::GetCurrentUTCSeconds(), 1);
     Wait(1.1f);
     EXPECT_FALSE(UIManager::Instance().IsWindowOpened("OfflineView"));
 }

@@ -100,6 +100,47 @@ TEST_F(VideoFlow, APlayFailureEndsTheRequestWithTheFailureOnly) {
     EXPECT_TRUE(VideoLoadingManager::IsIdle());
 }
 
+// An offer wall that stands in for every placement and answers from its own thread.
+class ThreadedOfferWall final : public IOfferWallGate {
+public:
+    bool ShouldAdUnitDisplayOfferWall(std::string_view) override { return true; }
+    void ShowOfferWall(std::function<void(bool)> callback) override {
+        ++shown;
+        answer = std::thread([callback] { callback(false); });
+    }
+    ~ThreadedOfferWall() override {
+        if (answer.joinable()) {
+            answer.join();
+        }
+    }
+    int shown = 0;
+    std::thread answer;
+};
+
+TEST_F(VideoFlow, AnOfferWallInPlaceOfTheVideoCompletesWithTrueOnTheMainThread) {
+    ThreadedOfferWall wall;
+    SetOfferWallGate(&wall);
+    const std::thread::id mainThread = std::this_thread::get_id();
+    std::thread::id ranOn;
+    VideoLoadingManager::PlayAds(
+        "Video_Offline",
+        [&](bool flag) {
+            ranOn = std::this_thread::get_id();
+            completed.push_back(flag ? "wall:1" : "wall:0");
+        },
+        [this] { failed.push_back("wall"); });
+    EXPECT_TRUE(VideoLoadingManager::IsIdle());
+    wall.answer.join();
+    EXPECT_TRUE(completed.empty());
+    world.Step(0.02f);
+    SetOfferWallGate(nullptr);
+    EXPECT_EQ(wall.shown, 1);
+    EXPECT_EQ(completed, std::vector<std::string>{"wall:1"});
+    EXPECT_EQ(ranOn, mainThread);
+    EXPECT_TRUE(failed.empty());
+    EXPECT_EQ(video.shows + video.loads, 0);
+}
+
 TEST(VideoFlowNoWorld, AskingForTheDispatcherWithoutAWorldFails) {
     if (World::Current()) {
         GTEST_SKIP() << "a world is alive";
