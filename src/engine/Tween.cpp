@@ -248,6 +248,17 @@ void StepCore(TweenCore& c, float dt) {
     }
 }
 
+// A fresh core bound to its node (if any), so the node's end kills it.
+std::shared_ptr<TweenCore> NewCore(Node* owner, float duration) {
+    auto core = std::make_shared<TweenCore>();
+    core->duration = std::max(0.0f, duration);
+    if (owner) {
+        core->owner = owner;
+        core->bound = true;
+    }
+    return core;
+}
+
 template <class V, class Lerp>
 std::shared_ptr<TweenCore> MakeValueCore(Node* owner, std::function<V()> get,
                                          std::function<void(V)> set, V endValue, float duration,
@@ -265,12 +276,7 @@ std::shared_ptr<TweenCore> MakeValueCore(Node* owner, std::function<V()> get,
     state->get = std::move(get);
     state->set = std::move(set);
     state->given = endValue;
-    auto core = std::make_shared<TweenCore>();
-    core->duration = std::max(0.0f, duration);
-    if (owner) {
-        core->owner = owner;
-        core->bound = true;
-    }
+    auto core = NewCore(owner, duration);
     core->capture = [state] {
         const V current = state->get();
         if (state->from) {
@@ -306,38 +312,45 @@ Color LerpColor(const Color& a, const Color& b, float e) {
 
 // --- Tween handle ------------------------------------------------------------------------
 
-Tween& Tween::SetEase(Ease ease, float overshoot, float period) {
-    if (core_) {
-        core_->ease = ease;
-        core_->overshoot = overshoot;
-        core_->period = period;
+namespace {
+
+// Runs edit on the handle's core when it has one; returns the handle for chaining.
+template <class Handle, class Edit>
+Handle& EditCore(Handle& handle, Edit edit) {
+    if (const auto& core = handle.Core()) {
+        edit(*core);
     }
-    return *this;
+    return handle;
+}
+
+Tween& SetCallback(Tween& tween, std::function<void()> TweenCore::*slot,
+                   std::function<void()> callback) {
+    return EditCore(tween, [&](TweenCore& c) { c.*slot = std::move(callback); });
+}
+
+}  // namespace
+
+Tween& Tween::SetEase(Ease ease, float overshoot, float period) {
+    return EditCore(*this, [&](TweenCore& c) {
+        c.ease = ease;
+        c.overshoot = overshoot;
+        c.period = period;
+    });
 }
 Tween& Tween::SetDelay(float seconds) {
-    if (core_) {
-        core_->delay = std::max(0.0f, seconds);
-    }
-    return *this;
+    return EditCore(*this, [&](TweenCore& c) { c.delay = std::max(0.0f, seconds); });
 }
 Tween& Tween::SetLoops(int loops, LoopType type) {
-    if (core_) {
-        core_->loops = loops == 0 ? 1 : loops;
-        core_->loopType = type;
-    }
-    return *this;
+    return EditCore(*this, [&](TweenCore& c) {
+        c.loops = loops == 0 ? 1 : loops;
+        c.loopType = type;
+    });
 }
 Tween& Tween::SetAutoKill(bool autoKill) {
-    if (core_) {
-        core_->autoKill = autoKill;
-    }
-    return *this;
+    return EditCore(*this, [&](TweenCore& c) { c.autoKill = autoKill; });
 }
 Tween& Tween::SetUpdate(bool ignoreTimeScale) {
-    if (core_) {
-        core_->ignoreTimeScale = ignoreTimeScale;
-    }
-    return *this;
+    return EditCore(*this, [&](TweenCore& c) { c.ignoreTimeScale = ignoreTimeScale; });
 }
 Tween& Tween::SetRelative(bool relative) {
     if (core_ && core_->setRelative && !core_->captured) {
@@ -358,34 +371,19 @@ Tween& Tween::From() {
     return *this;
 }
 Tween& Tween::OnStart(std::function<void()> callback) {
-    if (core_) {
-        core_->onStart = std::move(callback);
-    }
-    return *this;
+    return SetCallback(*this, &TweenCore::onStart, std::move(callback));
 }
 Tween& Tween::OnUpdate(std::function<void()> callback) {
-    if (core_) {
-        core_->onUpdate = std::move(callback);
-    }
-    return *this;
+    return SetCallback(*this, &TweenCore::onUpdate, std::move(callback));
 }
 Tween& Tween::OnStepComplete(std::function<void()> callback) {
-    if (core_) {
-        core_->onStepComplete = std::move(callback);
-    }
-    return *this;
+    return SetCallback(*this, &TweenCore::onStepComplete, std::move(callback));
 }
 Tween& Tween::OnComplete(std::function<void()> callback) {
-    if (core_) {
-        core_->onComplete = std::move(callback);
-    }
-    return *this;
+    return SetCallback(*this, &TweenCore::onComplete, std::move(callback));
 }
 Tween& Tween::OnKill(std::function<void()> callback) {
-    if (core_) {
-        core_->onKill = std::move(callback);
-    }
-    return *this;
+    return SetCallback(*this, &TweenCore::onKill, std::move(callback));
 }
 
 void Tween::Play() {
@@ -481,77 +479,75 @@ float Tween::Elapsed(bool includeLoops) const {
 // --- Sequence ----------------------------------------------------------------------------
 
 namespace {
+
 void Nest(TweenCore& seq, const std::shared_ptr<TweenCore>& child, float at) {
     child->nested = true;
     seq.items.push_back(TweenCore::Item{at, child, nullptr});
     seq.duration = std::max(seq.duration, at + child->FullDuration());
 }
+
+// Moves everything already in the sequence later by shift.
+void ShiftItems(TweenCore& seq, float shift) {
+    for (auto& item : seq.items) {
+        item.at += shift;
+    }
+    seq.duration += shift;
+    seq.lastAppendAt += shift;
+}
+
+// Like EditCore, but only with a child that is a live handle other than the sequence itself.
+template <class Edit>
+Sequence& EditWithChild(Sequence& seq, const Tween& child, Edit edit) {
+    const auto& core = seq.Core();
+    if (core && child.Core() && child.Core() != core) {
+        edit(*core, child.Core());
+    }
+    return seq;
+}
+
 }  // namespace
 
 Sequence& Sequence::Append(const Tween& tween) {
-    if (core_ && tween.Core() && tween.Core() != core_) {
-        const float at = core_->duration;
-        core_->lastAppendAt = at;
-        Nest(*core_, tween.Core(), at);
-    }
-    return *this;
+    return EditWithChild(*this, tween, [](TweenCore& c, const auto& child) {
+        c.lastAppendAt = c.duration;
+        Nest(c, child, c.lastAppendAt);
+    });
 }
 Sequence& Sequence::Join(const Tween& tween) {
-    if (core_ && tween.Core() && tween.Core() != core_) {
-        Nest(*core_, tween.Core(), core_->lastAppendAt);
-    }
-    return *this;
+    return EditWithChild(*this, tween,
+                         [](TweenCore& c, const auto& child) { Nest(c, child, c.lastAppendAt); });
 }
 Sequence& Sequence::Insert(float atSeconds, const Tween& tween) {
-    if (core_ && tween.Core() && tween.Core() != core_) {
-        Nest(*core_, tween.Core(), std::max(0.0f, atSeconds));
-    }
-    return *this;
+    return EditWithChild(*this, tween, [&](TweenCore& c, const auto& child) {
+        Nest(c, child, std::max(0.0f, atSeconds));
+    });
 }
 Sequence& Sequence::Prepend(const Tween& tween) {
-    if (core_ && tween.Core() && tween.Core() != core_) {
-        const float shift = tween.Core()->FullDuration();
-        for (auto& item : core_->items) {
-            item.at += shift;
-        }
-        core_->duration += shift;
-        core_->lastAppendAt += shift;
-        tween.Core()->nested = true;
-        core_->items.insert(core_->items.begin(), TweenCore::Item{0.0f, tween.Core(), nullptr});
-    }
-    return *this;
+    return EditWithChild(*this, tween, [](TweenCore& c, const auto& child) {
+        ShiftItems(c, child->FullDuration());
+        child->nested = true;
+        c.items.insert(c.items.begin(), TweenCore::Item{0.0f, child, nullptr});
+    });
 }
 Sequence& Sequence::AppendInterval(float seconds) {
-    if (core_) {
-        core_->lastAppendAt = core_->duration;
-        core_->duration += std::max(0.0f, seconds);
-    }
-    return *this;
+    return EditCore(*this, [&](TweenCore& c) {
+        c.lastAppendAt = c.duration;
+        c.duration += std::max(0.0f, seconds);
+    });
 }
 Sequence& Sequence::PrependInterval(float seconds) {
-    if (core_) {
-        const float shift = std::max(0.0f, seconds);
-        for (auto& item : core_->items) {
-            item.at += shift;
-        }
-        core_->duration += shift;
-        core_->lastAppendAt += shift;
-    }
-    return *this;
+    return EditCore(*this, [&](TweenCore& c) { ShiftItems(c, std::max(0.0f, seconds)); });
 }
 Sequence& Sequence::AppendCallback(std::function<void()> callback) {
-    if (core_) {
-        core_->items.push_back(TweenCore::Item{core_->duration, nullptr, std::move(callback)});
-    }
-    return *this;
+    return EditCore(*this, [&](TweenCore& c) {
+        c.items.push_back(TweenCore::Item{c.duration, nullptr, std::move(callback)});
+    });
 }
 Sequence& Sequence::InsertCallback(float atSeconds, std::function<void()> callback) {
-    if (core_) {
-        core_->items.push_back(
-            TweenCore::Item{std::max(0.0f, atSeconds), nullptr, std::move(callback)});
-        core_->duration = std::max(core_->duration, atSeconds);
-    }
-    return *this;
+    return EditCore(*this, [&](TweenCore& c) {
+        c.items.push_back(TweenCore::Item{std::max(0.0f, atSeconds), nullptr, std::move(callback)});
+        c.duration = std::max(c.duration, atSeconds);
+    });
 }
 
 // --- TweenManager ------------------------------------------------------------------------
@@ -592,12 +588,7 @@ Tween TweenManager::ToColor(Node* owner, std::function<Color()> getter,
     state->get = std::move(getter);
     state->set = std::move(setter);
     state->given = endValue;
-    auto core = std::make_shared<TweenCore>();
-    core->duration = std::max(0.0f, duration);
-    if (owner) {
-        core->owner = owner;
-        core->bound = true;
-    }
+    auto core = NewCore(owner, duration);
     core->capture = [state] {
         const Color current = state->get();
         state->start = state->from ? state->given : current;
@@ -609,24 +600,15 @@ Tween TweenManager::ToColor(Node* owner, std::function<Color()> getter,
 }
 
 Tween TweenManager::ToFraction(Node* owner, std::function<void(float)> apply, float duration) {
-    auto core = std::make_shared<TweenCore>();
-    core->duration = std::max(0.0f, duration);
-    if (owner) {
-        core->owner = owner;
-        core->bound = true;
-    }
+    auto core = NewCore(owner, duration);
     core->apply = std::move(apply);
     return Add(std::move(core));
 }
 
 Sequence TweenManager::NewSequence(Node* owner) {
-    auto core = std::make_shared<TweenCore>();
+    auto core = NewCore(owner, 0.0f);
     core->isSequence = true;
     core->ease = Ease::Linear;
-    if (owner) {
-        core->owner = owner;
-        core->bound = true;
-    }
     Add(core);
     return Sequence(std::move(core));
 }
@@ -718,6 +700,19 @@ Tween NodeVec3(Node& node, Get get, Set set, glm::vec3 to, float duration) {
         to, duration);
 }
 
+// One axis of a vec3 property; the other two keep whatever they hold each frame.
+Tween NodeAxis(Node& node, glm::vec3 (Node::*get)() const, void (Node::*set)(glm::vec3), int axis,
+               float to, float duration) {
+    return NodeFloat(
+        node, [get, axis](Node& n) { return (n.*get)()[axis]; },
+        [get, set, axis](Node& n, float v) {
+            glm::vec3 value = (n.*get)();
+            value[axis] = v;
+            (n.*set)(value);
+        },
+        to, duration);
+}
+
 glm::quat EulerQuat(glm::vec3 degrees) {
     const glm::vec3 r = glm::radians(degrees);
     return glm::angleAxis(r.y, glm::vec3(0, 1, 0)) * glm::angleAxis(r.x, glm::vec3(1, 0, 0)) *
@@ -802,34 +797,13 @@ Tween DoMove(Node& node, glm::vec3 to, float duration) {
         to, duration);
 }
 Tween DoMoveX(Node& node, float to, float duration) {
-    return NodeFloat(
-        node, [](Node& n) { return n.Position().x; },
-        [](Node& n, float v) {
-            glm::vec3 p = n.Position();
-            p.x = v;
-            n.SetPosition(p);
-        },
-        to, duration);
+    return NodeAxis(node, &Node::Position, &Node::SetPosition, 0, to, duration);
 }
 Tween DoMoveY(Node& node, float to, float duration) {
-    return NodeFloat(
-        node, [](Node& n) { return n.Position().y; },
-        [](Node& n, float v) {
-            glm::vec3 p = n.Position();
-            p.y = v;
-            n.SetPosition(p);
-        },
-        to, duration);
+    return NodeAxis(node, &Node::Position, &Node::SetPosition, 1, to, duration);
 }
 Tween DoMoveZ(Node& node, float to, float duration) {
-    return NodeFloat(
-        node, [](Node& n) { return n.Position().z; },
-        [](Node& n, float v) {
-            glm::vec3 p = n.Position();
-            p.z = v;
-            n.SetPosition(p);
-        },
-        to, duration);
+    return NodeAxis(node, &Node::Position, &Node::SetPosition, 2, to, duration);
 }
 Tween DoLocalMove(Node& node, glm::vec3 to, float duration) {
     return NodeVec3(
@@ -837,34 +811,13 @@ Tween DoLocalMove(Node& node, glm::vec3 to, float duration) {
         [](Node& n, glm::vec3 v) { n.SetLocalPosition(v); }, to, duration);
 }
 Tween DoLocalMoveX(Node& node, float to, float duration) {
-    return NodeFloat(
-        node, [](Node& n) { return n.LocalPosition().x; },
-        [](Node& n, float v) {
-            glm::vec3 p = n.LocalPosition();
-            p.x = v;
-            n.SetLocalPosition(p);
-        },
-        to, duration);
+    return NodeAxis(node, &Node::LocalPosition, &Node::SetLocalPosition, 0, to, duration);
 }
 Tween DoLocalMoveY(Node& node, float to, float duration) {
-    return NodeFloat(
-        node, [](Node& n) { return n.LocalPosition().y; },
-        [](Node& n, float v) {
-            glm::vec3 p = n.LocalPosition();
-            p.y = v;
-            n.SetLocalPosition(p);
-        },
-        to, duration);
+    return NodeAxis(node, &Node::LocalPosition, &Node::SetLocalPosition, 1, to, duration);
 }
 Tween DoLocalMoveZ(Node& node, float to, float duration) {
-    return NodeFloat(
-        node, [](Node& n) { return n.LocalPosition().z; },
-        [](Node& n, float v) {
-            glm::vec3 p = n.LocalPosition();
-            p.z = v;
-            n.SetLocalPosition(p);
-        },
-        to, duration);
+    return NodeAxis(node, &Node::LocalPosition, &Node::SetLocalPosition, 2, to, duration);
 }
 Tween DoScale(Node& node, glm::vec3 to, float duration) {
     return NodeVec3(
@@ -875,24 +828,10 @@ Tween DoScale(Node& node, float to, float duration) {
     return DoScale(node, glm::vec3(to), duration);
 }
 Tween DoScaleX(Node& node, float to, float duration) {
-    return NodeFloat(
-        node, [](Node& n) { return n.LocalScale().x; },
-        [](Node& n, float v) {
-            glm::vec3 s = n.LocalScale();
-            s.x = v;
-            n.SetLocalScale(s);
-        },
-        to, duration);
+    return NodeAxis(node, &Node::LocalScale, &Node::SetLocalScale, 0, to, duration);
 }
 Tween DoScaleY(Node& node, float to, float duration) {
-    return NodeFloat(
-        node, [](Node& n) { return n.LocalScale().y; },
-        [](Node& n, float v) {
-            glm::vec3 s = n.LocalScale();
-            s.y = v;
-            n.SetLocalScale(s);
-        },
-        to, duration);
+    return NodeAxis(node, &Node::LocalScale, &Node::SetLocalScale, 1, to, duration);
 }
 Tween DoRotate(Node& node, glm::vec3 eulerDegrees, float duration, RotateMode mode) {
     return Rotate(node, eulerDegrees, duration, mode, false);

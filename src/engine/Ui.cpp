@@ -211,9 +211,96 @@ void Button::OnPointerClick(PointerEventData& event) {
     }
 }
 
+void Button::OnPointerDown(PointerEventData& event) {
+    if (event.button != PointerButton::Primary || holdPointer_ >= 0 || !IsInteractable()) {
+        return;
+    }
+    holdPointer_ = event.pointerId;
+    ShowPressed(true);
+}
+
+void Button::OnPointerUp(PointerEventData& event) {
+    if (event.pointerId == holdPointer_) {
+        EndPress();
+    }
+}
+
+void Button::Update() {
+    if (holdPointer_ < 0) {
+        return;
+    }
+    // The input has no enter or exit events: follow the held finger here, so the look goes
+    // when it slides off and comes back when it returns, as long as it still holds this button.
+    const PointerEventData* pointer = GetWorld().GetInput().Pointer(holdPointer_);
+    if (!pointer || pointer->pointerPress != &GetNode() || !IsInteractable()) {
+        EndPress();
+        return;
+    }
+    const RaycastHit hit = RaycastUi(GetWorld(), pointer->position);
+    ShowPressed(hit.node && hit.node->IsChildOf(GetNode()));
+}
+
+void Button::OnDisable() {
+    EndPress();
+}
+
+void Button::EndPress() {
+    holdPointer_ = -1;
+    ShowPressed(false);
+}
+
+void Button::ShowPressed(bool pressed) {
+    if (pressed == looksPressed_) {
+        return;
+    }
+    looksPressed_ = pressed;
+    Node& node = GetNode();
+    if (pressed) {
+        Image* image = pressedSprite.Empty() ? nullptr : node.GetComponent<Image>();
+        if (image) {
+            pressedImage_ = image;
+            savedSprite_ = image->sprite;
+            appliedSprite_ = pressedSprite;
+            image->sprite = pressedSprite;
+            spriteSwapped_ = true;
+        }
+        if (pressedScale != 1.0f) {
+            savedScale_ = node.LocalScale();
+            appliedScale_ = savedScale_ * pressedScale;
+            node.SetLocalScale(appliedScale_);
+            scaleApplied_ = true;
+        }
+        return;
+    }
+    // Put back only what is still ours: a sprite or scale set meanwhile by game code or a
+    // tween wins.
+    if (spriteSwapped_) {
+        Image* image = pressedImage_.Get();
+        if (image && image->sprite == appliedSprite_) {
+            image->sprite = savedSprite_;
+        }
+        pressedImage_.Reset();
+        spriteSwapped_ = false;
+    }
+    if (scaleApplied_) {
+        if (node.LocalScale() == appliedScale_) {
+            node.SetLocalScale(savedScale_);
+        }
+        scaleApplied_ = false;
+    }
+}
+
 void Button::Load(TemplateReader& reader) {
     reader.Read("interactable", interactable);
     reader.Read("onClick", onClickCalls);
+    reader.Read("pressedSprite", pressedSprite);
+    float scale = pressedScale;
+    reader.Read("pressedScale", scale);
+    if (scale > 0.0f && scale <= 4.0f) {
+        pressedScale = scale;
+    } else {
+        reader.Error("Button.pressedScale must be above 0 and at most 4");
+    }
 }
 
 void ClickListener::OnPointerClick(PointerEventData& event) {

@@ -4,12 +4,14 @@
 
 #include <functional>
 #include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/Component.h"
+#include "engine/Object.h"
 #include "numbers/Color.h"
 
 namespace bz {
@@ -182,11 +184,17 @@ struct MethodCall final {
 int InvokeMethodCalls(const std::vector<MethodCall>& calls);
 
 // Clickable control. Clicks reach the listeners only while the button and its canvas groups are
-// interactable.
-class Button final : public Component, public IPointerClickHandler {
+// interactable. While a finger holds it down (and stays over it) an interactable button may show
+// a pressed look: pressedSprite on the node's Image, pressedScale times the node's local scale.
+class Button final : public Component,
+                     public IPointerDownHandler,
+                     public IPointerUpHandler,
+                     public IPointerClickHandler {
 public:
     bool interactable = true;
     std::vector<MethodCall> onClickCalls;  // from the template
+    SpriteRef pressedSprite;               // empty: the sprite stays
+    float pressedScale = 1.0f;             // 1: the scale stays
 
     int AddListener(std::function<void()> listener);
     void RemoveListener(int id);
@@ -196,13 +204,35 @@ public:
     // Runs the listeners as a click would (ignores interactable; the driver's press uses it).
     void Click();
 
+    // True while the pressed look is on.
+    bool ShowsPressed() const { return looksPressed_; }
+
+    void OnPointerDown(PointerEventData& event) override;
+    void OnPointerUp(PointerEventData& event) override;
     void OnPointerClick(PointerEventData& event) override;
+    void Update() override;
+    void OnDisable() override;
     void Load(TemplateReader& reader) override;
     std::string TypeName() const override { return "Button"; }
 
 private:
+    void ShowPressed(bool pressed);
+    void EndPress();
+
     std::vector<std::pair<int, std::function<void()>>> listeners_;
     int nextId_ = 1;
+    // The finger holding the button down, or -1.
+    int holdPointer_ = -1;
+    bool looksPressed_ = false;
+    // What the pressed look replaced, and what it put there (so a change made meanwhile by
+    // someone else is kept on release).
+    Ref<Image> pressedImage_;
+    SpriteRef savedSprite_;
+    SpriteRef appliedSprite_;
+    glm::vec3 savedScale_{1.0f};
+    glm::vec3 appliedScale_{1.0f};
+    bool spriteSwapped_ = false;
+    bool scaleApplied_ = false;
 };
 
 // Listener components with plain callbacks, for code that binds handlers at run time.

@@ -11,6 +11,7 @@
 #include "engine/Template.h"
 #include "engine/Ui.h"
 #include "engine/fx/Animator.h"
+#include "islands/IslandViewUtils.h"
 #include "persistence/CommonDataCollection.h"
 #include "rules/BuildingDataManager.h"
 #include "rules/GameServices.h"
@@ -23,22 +24,8 @@
 
 namespace bz {
 
-namespace {
-
-void SetText(Text* text, std::string value) {
-    if (text) {
-        text->SetText(std::move(value));
-    }
-}
-
-SpriteRef RowSprite(const std::vector<std::string>& atlasAndName) {
-    if (atlasAndName.size() >= 2) {
-        return SpriteRef{atlasAndName[0], atlasAndName[1]};
-    }
-    return atlasAndName.empty() ? SpriteRef{} : SpriteRef{{}, atlasAndName[0]};
-}
-
-}  // namespace
+using IslandViewUtils::RowSprite;
+using IslandViewUtils::SetText;
 
 // --- AnimalSelectItem ------------------------------------------------------------------------
 

@@ -11,6 +11,7 @@
 #include "engine/Tween.h"
 #include "engine/Ui.h"
 #include "engine/fx/ParticleSystem.h"
+#include "islands/IslandViewUtils.h"
 #include "numbers/NumberLocale.h"
 #include "persistence/AdsDataCollection.h"
 #include "persistence/CommonDataCollection.h"
@@ -24,22 +25,8 @@
 
 namespace bz {
 
-namespace {
-
-void SetText(Text* text, std::string value) {
-    if (text) {
-        text->SetText(std::move(value));
-    }
-}
-
-SpriteRef RowSprite(const std::vector<std::string>& atlasAndName) {
-    if (atlasAndName.size() >= 2) {
-        return SpriteRef{atlasAndName[0], atlasAndName[1]};
-    }
-    return atlasAndName.empty() ? SpriteRef{} : SpriteRef{{}, atlasAndName[0]};
-}
-
-}  // namespace
+using IslandViewUtils::RowSprite;
+using IslandViewUtils::SetText;
 
 std::string BuildingView::FormatN0(int64_t value) {
     const std::string group = NumberLocale::DecimalSeparator() == "," ? "." : ",";
@@ -150,6 +137,8 @@ void BuildingView::UpdateView() {
         if (auto* image = _BtnUpgrade->GetNode().GetComponent<Image>()) {
             image->sprite = SpriteRef{"CommonAtlas", atMax ? "btn_grey" : "btn_green"};
         }
+        _BtnUpgrade->pressedSprite =
+            SpriteRef{"CommonAtlas", atMax ? "btn_grey_pressed" : "btn_green_pressed"};
     }
 }
 

@@ -83,17 +83,14 @@ public:
     }
     static Content ParseContent(const std::optional<std::string>& r) {
         Content content;
-        if (!r) {
+        const std::optional<ordered_json> json = ParseStoredJson(r);
+        if (!json) {
             return content;
         }
-        ordered_json json = ordered_json::parse(*r);
-        if (json.is_null()) {
-            return content;
-        }
-        if (!json.is_object()) {
+        if (!json->is_object()) {
             throw std::invalid_argument("stored text is not a JSON object");
         }
-        for (const auto& [key, value] : json.items()) {
+        for (const auto& [key, value] : json->items()) {
             TModel model{};
             ReadModel(value, model);
             content.Set(key, std::move(model));

@@ -7,17 +7,14 @@
 namespace bz {
 
 ordered_json ParseJsonCollectionText(const std::optional<std::string>& text) {
-    if (!text) {
+    std::optional<ordered_json> json = ParseStoredJson(text);
+    if (!json) {
         return ordered_json::object();
     }
-    ordered_json json = ordered_json::parse(*text);
-    if (json.is_null()) {
-        return ordered_json::object();
-    }
-    if (!json.is_object()) {
+    if (!json->is_object()) {
         throw std::invalid_argument("stored text is not a JSON object");
     }
-    return json;
+    return std::move(*json);
 }
 
 }  // namespace bz

@@ -88,18 +88,15 @@ public:
     }
     static Content ParseContent(const std::optional<std::string>& r) {
         Content content;
-        if (!r) {
+        const std::optional<ordered_json> json = ParseStoredJson(r);
+        if (!json) {
             return content;
         }
-        ordered_json json = ordered_json::parse(*r);
-        if (json.is_null()) {
-            return content;
-        }
-        if (!json.is_array()) {
+        if (!json->is_array()) {
             throw std::invalid_argument("stored text is not a JSON array");
         }
-        content.reserve(json.size());
-        for (const ordered_json& value : json) {
+        content.reserve(json->size());
+        for (const ordered_json& value : *json) {
             TModel model{};
             ReadModel(value, model);
             content.push_back(std::move(model));

@@ -46,15 +46,12 @@ public:
         return DumpCompact(WriteModel(*t));
     }
     static Content ParseContent(const std::optional<std::string>& r) {
-        if (!r) {
-            return std::nullopt;
-        }
-        ordered_json json = ordered_json::parse(*r);
-        if (json.is_null()) {
+        const std::optional<ordered_json> json = ParseStoredJson(r);
+        if (!json) {
             return std::nullopt;
         }
         TModel model{};
-        ReadModel(json, model);
+        ReadModel(*json, model);
         return model;
     }
 

@@ -8,6 +8,17 @@
 
 namespace bz {
 
+std::optional<ordered_json> ParseStoredJson(const std::optional<std::string>& text) {
+    if (!text) {
+        return std::nullopt;
+    }
+    ordered_json json = ordered_json::parse(*text);
+    if (json.is_null()) {
+        return std::nullopt;
+    }
+    return json;
+}
+
 int32_t ReadInt32(const ordered_json& value) {
     if (value.is_number_integer()) {
         // Unsigned values above the signed range read as a huge int64; both fail the check.

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 namespace bz {
@@ -24,6 +25,10 @@ ordered_json FloatJson(float value);
 inline std::string DumpCompact(const ordered_json& json) {
     return json.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
 }
+
+// The JSON of a stored entry; none when there is no entry or it holds JSON null (both mean
+// empty content). Throws on text that is not JSON.
+std::optional<ordered_json> ParseStoredJson(const std::optional<std::string>& text);
 
 // Model conversions for the plain model types of the collections; records add their own.
 inline void ReadModel(const ordered_json& json, int32_t& out) {
