@@ -14,7 +14,9 @@ void BuildBusyScreen(World& world, int texts = 50) {
     Node& canvas = CreateCanvas(world, "Canvas", 3);
     const char* animals[6] = {"chick", "cat", "dog", "panda", "lion", "frog"};
     for (int i = 0; i < 300; ++i) {
-        Node& n = canvas.CreateChild("S" + std::to_string(i));
+        std::string name = "S";
+        name += std::to_string(i);
+        Node& n = canvas.CreateChild(name);
         RectTransform rect;
         rect.anchorMin = rect.anchorMax = glm::vec2(0.0f);
         rect.sizeDelta = glm::vec2(96.0f);
@@ -25,7 +27,9 @@ void BuildBusyScreen(World& world, int texts = 50) {
         img.sprite = SpriteRef{"AnimalAtlas", animals[i % 6]};
     }
     for (int i = 0; i < texts; ++i) {
-        Node& n = canvas.CreateChild("T" + std::to_string(i));
+        std::string name = "T";
+        name += std::to_string(i);
+        Node& n = canvas.CreateChild(name);
         RectTransform rect;
         rect.anchorMin = rect.anchorMax = glm::vec2(0.0f);
         rect.sizeDelta = glm::vec2(300.0f, 50.0f);

@@ -40,7 +40,9 @@ std::optional<AtlasIndex> AtlasIndex::Parse(std::string_view json, std::string& 
                                           (*b)[2].get<float>(), (*b)[3].get<float>());
             }
             if (auto p = s.find("pivot"); p != s.end() && p->is_array() && p->size() == 2) {
-                sprite.pivot = glm::vec2((*p)[0].get<float>(), (*p)[1].get<float>());
+                // The index measures from the top left; we keep the pivot y up like the rest of
+                // the drawing.
+                sprite.pivot = glm::vec2((*p)[0].get<float>(), 1.0f - (*p)[1].get<float>());
             }
             index.sprites.emplace(name, sprite);
         }

@@ -14,7 +14,7 @@ namespace bz {
 struct AtlasSprite final {
     int x = 0, y = 0, w = 0, h = 0;  // pixels, origin top left of the image
     glm::vec4 border{0.0f};          // left, top, right, bottom in pixels
-    glm::vec2 pivot{0.5f, 0.5f};     // fraction of the size, y up
+    glm::vec2 pivot{0.5f, 0.5f};     // fraction of the size, y up (the index has it y down)
     bool HasBorder() const { return border.x + border.y + border.z + border.w > 0.0f; }
 };
 

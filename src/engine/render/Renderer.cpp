@@ -12,8 +12,13 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <limits>
+#include <mutex>
 #include <tuple>
 #include <typeinfo>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 #include "engine/Assets.h"
 #include "engine/Node.h"
@@ -67,8 +72,8 @@ class Batch {
 public:
     // Once a picture of the frame is still decoding, the frame will be drawn again: from then
     // on nothing is submitted, the pass only finds what else is missing.
-    Batch(SDL_Renderer* r, RenderStats& stats, const SpriteCache& sprites)
-        : r_(r), stats_(stats), sprites_(sprites) {
+    Batch(SDL_Renderer* r, RenderStats& stats, const SpriteCache& sprites, bool software)
+        : r_(r), stats_(stats), sprites_(sprites), software_(software) {
         verts_.reserve(8192);
         idx_.reserve(12288);
     }
@@ -99,6 +104,9 @@ public:
     bool Muted() const { return sprites_.HasPendingLoads(); }
     void Flush() {
         if (!idx_.empty() && !Muted()) {
+            if (software_ && tex_) {
+                SplitLargeTriangles();
+            }
             SDL_RenderGeometry(r_, tex_, verts_.data(), static_cast<int>(verts_.size()),
                                idx_.data(), static_cast<int>(idx_.size()));
             ++stats_.drawCalls;
@@ -114,9 +122,184 @@ public:
     }
 
 private:
+    // SDL's software triangle filler multiplies a texel coordinate by twice the triangle's area
+    // in 32 bits and reads far outside the texture once that overflows (about 5.4e8). We cut
+    // every textured triangle well under that into an n x n grid of smaller ones; for affine
+    // mapping the points of the grid get exact texture coordinates and colours, so the picture
+    // does not change. SDL snaps corners to whole pixels, so the two halves of a quad share one
+    // n and compute their common edge alike, or the seam would show.
+    static constexpr double kMaxAreaTimesTexel = 1e8;
+
+    void SplitLargeTriangles() {
+        int texW = 0, texH = 0;
+        if (SDL_QueryTexture(tex_, nullptr, nullptr, &texW, &texH) != 0) {
+            return;
+        }
+        float scaleX = 1.0f, scaleY = 1.0f;
+        SDL_RenderGetScale(r_, &scaleX, &scaleY);
+        const double pxArea = static_cast<double>(scaleX) * scaleY;
+        auto pieces = [&](int a, int b, int c) {
+            double texel = 1.0;
+            for (int v : {a, b, c}) {
+                const SDL_FPoint& uv = verts_[v].tex_coord;
+                texel = std::max({texel, std::abs(static_cast<double>(uv.x)) * texW,
+                                  std::abs(static_cast<double>(uv.y)) * texH});
+            }
+            const double over = TwiceArea(a, b, c) * pxArea * texel / kMaxAreaTimesTexel;
+            return over <= 1.0 ? 1 : static_cast<int>(std::ceil(std::sqrt(over)));
+        };
+        const size_t count = idx_.size();
+        bool split = false;
+        auto keep = [&](size_t from, size_t to) {
+            if (split) {
+                out_.insert(out_.end(), idx_.begin() + static_cast<std::ptrdiff_t>(from),
+                            idx_.begin() + static_cast<std::ptrdiff_t>(to));
+            }
+        };
+        auto startSplit = [&](size_t at) {
+            if (!split) {
+                split = true;
+                out_.assign(idx_.begin(), idx_.begin() + static_cast<std::ptrdiff_t>(at));
+            }
+        };
+        for (size_t t = 0; t < count;) {
+            const int* i = &idx_[t];
+            const bool quad = t + 6 <= count && i[3] == i[0] && i[4] == i[2];
+            if (quad) {
+                // Axis-aligned pictures are copied, not filled as triangles: those stay whole.
+                const int n = IsUprightRect(t)
+                                  ? 1
+                                  : std::max(pieces(i[0], i[1], i[2]), pieces(i[0], i[2], i[5]));
+                if (n == 1) {
+                    keep(t, t + 6);
+                } else {
+                    startSplit(t);
+                    const int a = i[0], b = i[1], c = i[2], d = i[5];
+                    Grid(a, b, c, n);
+                    Grid(a, c, d, n);
+                }
+                t += 6;
+                continue;
+            }
+            const int n = pieces(i[0], i[1], i[2]);
+            if (n == 1) {
+                keep(t, t + 3);
+            } else {
+                startSplit(t);
+                Grid(i[0], i[1], i[2], n);
+            }
+            t += 3;
+        }
+        if (split) {
+            idx_.swap(out_);
+            out_.clear();
+        }
+    }
+
+    double TwiceArea(int a, int b, int c) const {
+        const SDL_FPoint& p = verts_[a].position;
+        const SDL_FPoint& q = verts_[b].position;
+        const SDL_FPoint& r = verts_[c].position;
+        return std::abs(static_cast<double>(q.x - p.x) * (r.y - p.y) -
+                        static_cast<double>(q.y - p.y) * (r.x - p.x));
+    }
+
+    // Two triangles a b c, a c d of one colour over an axis-aligned rectangle whose texture
+    // coordinates are axis-aligned too, with a at the top left: the shape SDL draws as a copy.
+    bool IsUprightRect(size_t t) const {
+        const int* i = &idx_[t];
+        const SDL_Vertex& a = verts_[i[0]];
+        const SDL_Vertex& b = verts_[i[1]];
+        const SDL_Vertex& c = verts_[i[2]];
+        const SDL_Vertex& d = verts_[i[5]];
+        auto same = [](const SDL_Color& x, const SDL_Color& y) {
+            return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a;
+        };
+        return a.position.y == b.position.y && b.position.x == c.position.x &&
+               c.position.y == d.position.y && d.position.x == a.position.x &&
+               a.position.x < b.position.x && a.position.y < d.position.y &&
+               a.tex_coord.y == b.tex_coord.y && b.tex_coord.x == c.tex_coord.x &&
+               c.tex_coord.y == d.tex_coord.y && d.tex_coord.x == a.tex_coord.x &&
+               same(a.color, b.color) && same(a.color, c.color) && same(a.color, d.color);
+    }
+
+    // The point a + (b - a) s + (c - a) t. A term that is zero is left out, so that a point on
+    // an edge comes out the same from either triangle along it.
+    SDL_Vertex Blend(int a, int b, int c, float s, float t) const {
+        const SDL_Vertex& va = verts_[a];
+        const SDL_Vertex& vb = verts_[b];
+        const SDL_Vertex& vc = verts_[c];
+        SDL_FPoint pos = va.position, uv = va.tex_coord;
+        float col[4] = {static_cast<float>(va.color.r), static_cast<float>(va.color.g),
+                        static_cast<float>(va.color.b), static_cast<float>(va.color.a)};
+        auto add = [&](const SDL_Vertex& v, float k) {
+            pos.x += (v.position.x - va.position.x) * k;
+            pos.y += (v.position.y - va.position.y) * k;
+            uv.x += (v.tex_coord.x - va.tex_coord.x) * k;
+            uv.y += (v.tex_coord.y - va.tex_coord.y) * k;
+            col[0] += (static_cast<float>(v.color.r) - va.color.r) * k;
+            col[1] += (static_cast<float>(v.color.g) - va.color.g) * k;
+            col[2] += (static_cast<float>(v.color.b) - va.color.b) * k;
+            col[3] += (static_cast<float>(v.color.a) - va.color.a) * k;
+        };
+        if (s != 0.0f) {
+            add(vb, s);
+        }
+        if (t != 0.0f) {
+            add(vc, t);
+        }
+        // Rounding must not take a coordinate past the corners' (SDL refuses uv outside 0..1).
+        uv.x = std::clamp(uv.x, std::min({va.tex_coord.x, vb.tex_coord.x, vc.tex_coord.x}),
+                          std::max({va.tex_coord.x, vb.tex_coord.x, vc.tex_coord.x}));
+        uv.y = std::clamp(uv.y, std::min({va.tex_coord.y, vb.tex_coord.y, vc.tex_coord.y}),
+                          std::max({va.tex_coord.y, vb.tex_coord.y, vc.tex_coord.y}));
+        auto ch = [](float x) { return static_cast<Uint8>(std::clamp(x + 0.5f, 0.0f, 255.0f)); };
+        return SDL_Vertex{pos, SDL_Color{ch(col[0]), ch(col[1]), ch(col[2]), ch(col[3])}, uv};
+    }
+
+    // Cuts a b c into n x n triangles of the same winding.
+    void Grid(int a, int b, int c, int n) {
+        // row j holds the points a + (b - a) i / n + (c - a) j / n for i = 0 .. n - j
+        grid_.clear();
+        const float inv = 1.0f / static_cast<float>(n);
+        for (int j = 0; j <= n; ++j) {
+            for (int i = 0; i <= n - j; ++i) {
+                int v;
+                if (i == 0 && j == 0) {
+                    v = a;
+                } else if (i == n) {
+                    v = b;
+                } else if (j == n) {
+                    v = c;
+                } else {
+                    verts_.push_back(
+                        Blend(a, b, c, static_cast<float>(i) * inv, static_cast<float>(j) * inv));
+                    v = static_cast<int>(verts_.size()) - 1;
+                }
+                grid_.push_back(v);
+            }
+        }
+        auto at = [&](int i, int j) {
+            // rows before j hold (n + 1) + n + ... + (n + 2 - j) points
+            const int rowStart = j * (n + 1) - j * (j - 1) / 2;
+            return grid_[static_cast<size_t>(rowStart + i)];
+        };
+        for (int j = 0; j < n; ++j) {
+            for (int i = 0; i < n - j; ++i) {
+                out_.insert(out_.end(), {at(i, j), at(i + 1, j), at(i, j + 1)});
+                if (i + 1 < n - j) {
+                    out_.insert(out_.end(), {at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)});
+                }
+            }
+        }
+    }
+
     SDL_Renderer* r_;
     RenderStats& stats_;
     const SpriteCache& sprites_;
+    bool software_;
+    std::vector<int> out_;
+    std::vector<int> grid_;
     SDL_Texture* tex_ = nullptr;
     Clip clip_;
     std::vector<SDL_Vertex> verts_;
@@ -248,12 +431,49 @@ std::optional<std::vector<uint8_t>> ReadFile(const std::filesystem::path& file, 
     return bytes;
 }
 
+// The software renderer zero-fills every new texture on the main thread, and touching a fresh
+// 20 MB atlas in 4 KB pages costs ~15 ms; in 2 MB pages it is a few. So SDL's big allocations
+// are marked for huge pages; everything else goes to the allocator SDL had.
+SDL_malloc_func gSdlMalloc = nullptr;
+
+void* MallocPreferringHugePages(size_t bytes) {
+    void* p = gSdlMalloc(bytes);
+#ifdef __linux__
+    constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+    if (p && bytes >= 2 * kHuge) {
+        const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
+        const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(kHuge - 1);
+        if (end > begin) {
+            madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+        }
+    }
+#endif
+    return p;
+}
+
+void PreferHugePagesForBigTextures() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        SDL_calloc_func c = nullptr;
+        SDL_realloc_func r = nullptr;
+        SDL_free_func f = nullptr;
+        SDL_GetMemoryFunctions(&gSdlMalloc, &c, &r, &f);
+        // Only the way blocks are obtained changes: blocks already handed out free as before.
+        if (gSdlMalloc && SDL_SetMemoryFunctions(MallocPreferringHugePages, c, r, f) != 0) {
+            gSdlMalloc = nullptr;
+        }
+    });
+}
+
 }  // namespace
 
 SpriteCache::SpriteCache(SDL_Renderer* renderer) : renderer_(renderer) {
     SDL_RendererInfo info;
     software_ =
         SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    if (software_) {
+        PreferHugePagesForBigTextures();
+    }
 }
 
 SpriteCache::~SpriteCache() {
@@ -620,7 +840,7 @@ public:
     FrameDrawer(Renderer& owner, Target target, bool worldOnly)
         : owner_(owner),
           target_(target),
-          batch_(owner.renderer_, owner.stats_, owner.sprites_),
+          batch_(owner.renderer_, owner.stats_, owner.sprites_, owner.scaled_ != nullptr),
           worldOnly_(worldOnly) {}
 
     void DrawLayer(World& world, int layer, const std::vector<Node*>& worldRoots,

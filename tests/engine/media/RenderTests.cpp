@@ -118,6 +118,28 @@ TEST_F(RenderTest, WorldObjectsSortBackToFrontAcrossHierarchy) {
     EXPECT_EQ(centre.b, 0);
 }
 
+// A prop whose pivot sits at its foot stands on its node: the picture is above it.
+TEST_F(RenderTest, SpritesStandOnTheirFootPivot) {
+    Node& scene = world.CreateNode("Scene");
+    scene.AddComponent<RenderLayer>().layer = 1;
+    Node& cam = scene.CreateChild("Cam");
+    cam.SetLocalPosition({0, 0, -1000});
+    cam.AddComponent<Camera>().layer = 1;
+    headless.GetRenderer().clearColor = Color{0, 0, 0, 1};
+    Node& tree = scene.CreateChild("Tree");
+    SpriteRenderer& sr = tree.AddComponent<SpriteRenderer>();
+    sr.sprite = SpriteRef{"IslandPropsAtlas", "tree_round"};
+    sr.size = glm::vec2(200.0f, 400.0f);
+    headless.Draw(world);
+    int above = 0, below = 0;
+    for (int dy = 20; dy < 400; dy += 10) {
+        above += At(headless, 540, 960 - dy) != Rgb{0, 0, 0};
+        below += At(headless, 540, 960 + dy) != Rgb{0, 0, 0};
+    }
+    EXPECT_GT(above, 10);
+    EXPECT_LE(below, 2);  // the foot itself
+}
+
 TEST_F(RenderTest, FilledImagesShowOnlyTheirFraction) {
     Node& canvas = CreateCanvas(world, "C", 3);
     headless.GetRenderer().clearColor = Color{0, 0, 0, 1};
@@ -269,6 +291,43 @@ TEST_F(RenderTest, AtlasesOfAFrameDecodeTogetherAndDrawInThatFrame) {
     EXPECT_FALSE(cache.HasPendingLoads());
 }
 
+// SDL's software filler overflows on big triangles that sample far into a big texture; such
+// pictures must still draw whole, turned or mirrored.
+TEST_F(RenderTest, BigTurnedPicturesFromBigTexturesDrawWhole) {
+    Node& canvas = CreateCanvas(world, "C", 3);
+    headless.GetRenderer().clearColor = Color{0, 0, 0, 1};
+    SDL_Surface* big = SDL_CreateRGBSurfaceWithFormat(0, 2048, 2048, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(big, nullptr);
+    SDL_FillRect(big, nullptr, SDL_MapRGBA(big->format, 0, 255, 0, 255));
+    ASSERT_TRUE(headless.GetRenderer().Sprites().AddImage("Test/big", big));
+    SDL_FreeSurface(big);
+    Node& n = canvas.CreateChild("Big");
+    RectTransform rect;
+    rect.anchorMin = rect.anchorMax = glm::vec2(0.0f);
+    rect.sizeDelta = glm::vec2(1400.0f);
+    n.SetRect(rect);
+    n.SetLocalPosition({540.0f, 960.0f, 0.0f});
+    n.AddComponent<Image>().sprite = SpriteRef{"Test/big", "big"};
+    struct Case {
+        float degrees;
+        glm::vec3 scale;
+    };
+    for (const Case& c : {Case{120.0f, {1, 1, 1}}, Case{30.0f, {1.3f, 1.3f, 1}},
+                          Case{0.0f, {-1.3f, 1.3f, 1}}, Case{0.0f, {1.3f, -1.3f, 1}}}) {
+        n.SetLocalEulerAngles({0.0f, 0.0f, c.degrees});
+        n.SetLocalScale(c.scale);
+        headless.Draw(world);
+        // Every pixel well inside: a seam between the pieces would let the black through.
+        int holes = 0;
+        for (int y = 660; y < 1260; ++y) {
+            for (int x = 240; x < 840; ++x) {
+                holes += At(headless, x, y) != Rgb{0, 255, 0};
+            }
+        }
+        EXPECT_EQ(holes, 0) << c.degrees << " degrees, scale " << c.scale.x;
+    }
+}
+
 // Our PNG decoder against SDL_image, for both channel counts and every row filter libpng picks
 // for a noisy, smooth and flat picture; broken files are refused without harm.
 TEST(PngDecoderTest, MatchesSdlImageAndRefusesBrokenFiles) {
@@ -418,12 +477,17 @@ TEST(AtlasTest, ParsesIndexAndNamesAtlases) {
     std::string error;
     auto index = AtlasIndex::Parse(
         R"({"image":"A.png","width":64,"height":32,"sprites":{
-            "btn":{"x":1,"y":2,"w":30,"h":20,"border":[4,5,6,7]},"dot":{"x":0,"y":0,"w":4,"h":4}}})",
+            "btn":{"x":1,"y":2,"w":30,"h":20,"border":[4,5,6,7]},"dot":{"x":0,"y":0,"w":4,"h":4},
+            "tree":{"x":0,"y":0,"w":8,"h":8,"pivot":[0.25,0.9]}}})",
         error);
     ASSERT_TRUE(index) << error;
     ASSERT_NE(index->Find("btn"), nullptr);
     EXPECT_EQ(index->Find("btn")->border, glm::vec4(4, 5, 6, 7));
     EXPECT_FALSE(index->Find("dot")->HasBorder());
+    EXPECT_EQ(index->Find("dot")->pivot, glm::vec2(0.5f, 0.5f));
+    // A foot near the bottom of the picture (from the top left) is near the bottom y up too.
+    EXPECT_FLOAT_EQ(index->Find("tree")->pivot.x, 0.25f);
+    EXPECT_NEAR(index->Find("tree")->pivot.y, 0.1f, 1e-6f);
     EXPECT_FALSE(AtlasIndex::Parse("[1,2]", error));
     EXPECT_FALSE(AtlasIndex::Parse(R"({"sprites":{"a":{"x":0,"y":0,"w":0,"h":1}}})", error));
     EXPECT_FALSE(AtlasIndex::Parse(R"({"sprites":{"a":{"x":"no"}}})", error));
