@@ -269,8 +269,10 @@ TEST_F(Menu, AutoTapPaysOneTapPerTickWithAFloatingPlusOnlyWhileOpenAndActive) {
     EXPECT_SAME_COINS(CommonDataCollection::Coins(), coins + tap * 3.0);
     const std::vector<std::string> shown = HitTexts(*view);
     ASSERT_FALSE(shown.empty());
+    std::string plus = "+";
+    plus += tap.ToString();
     for (const std::string& text : shown) {
-        EXPECT_EQ(text, "+" + tap.ToString());
+        EXPECT_EQ(text, plus);
     }
 
     // Closed, the menu's timer stops and so do the payments.
