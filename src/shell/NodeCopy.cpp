@@ -76,7 +76,8 @@ void CopyInto(const Node& source, Node& copy) {
         if (component->IsDestroying()) {
             continue;
         }
-        auto it = Copiers().find(typeid(*component));
+        const Component& held = *component;
+        auto it = Copiers().find(typeid(held));
         if (it != Copiers().end()) {
             it->second(*component, copy);
             copy.Components().back()->SetEnabled(component->Enabled());

@@ -107,7 +107,9 @@ const SpriteAtlas* ResourcePool::GetAtlas(std::string_view name) {
         const auto* sprites =
             index.is_object() && index.contains("sprites") ? &index["sprites"] : nullptr;
         if (sprites && sprites->is_object()) {
-            for (const auto& [spriteName, rect] : sprites->items()) {
+            for (const auto& item : sprites->items()) {
+                const std::string& spriteName = item.key();
+                const auto& rect = item.value();
                 // A malformed entry is skipped, not thrown through the caller.
                 auto number = [&rect](const char* key) {
                     auto it = rect.find(key);

@@ -896,7 +896,8 @@ private:
             if (!c->Enabled() || c->IsDestroying()) {
                 continue;
             }
-            const std::type_info& t = typeid(*c);
+            const Component& component = *c;
+            const std::type_info& t = typeid(component);
             if (t == typeid(CanvasGroup)) {
                 auto& g = static_cast<CanvasGroup&>(*c);
                 alpha = g.ignoreParentGroups ? g.alpha : alpha * g.alpha;
@@ -913,7 +914,8 @@ private:
             if (!c->Enabled() || c->IsDestroying()) {
                 continue;
             }
-            const std::type_info& t = typeid(*c);
+            const Component& component = *c;
+            const std::type_info& t = typeid(component);
             if (t == typeid(Image)) {
                 if (!worldOnly_) {
                     FlushRun();
