@@ -50,6 +50,7 @@ void MenuView::Load(TemplateReader& reader) {
     reader.Bind("_GemsNum", _GemsNum);
     reader.Bind("_FreeCoinsNum", _FreeCoinsNum);
     reader.Bind("_FreeCoinsCountdown", _FreeCoinsCountdown);
+    reader.Bind("_FreeCoinsCountdownBadge", _FreeCoinsCountdownBadge);
     reader.Bind("_PlayerExpProgress", _PlayerExpProgress);
     reader.Bind("_BtnSetting", _BtnSetting);
     reader.Bind("_BtnFreeGems", _BtnFreeGems);
@@ -159,6 +160,7 @@ void MenuView::UpdateFreeCoins() {
     SetText(_FreeCoinsNum, std::to_string(count));
     const bool refilling = count < Settings().free_coin_cache_count;
     SetActive(_FreeCoinsCountdown, refilling);
+    SetActive(_FreeCoinsCountdownBadge, refilling);
     if (refilling) {
         const int64_t left = PlayerDataManager::Instance().FreeCoinsCountDown();
         SetText(_FreeCoinsCountdown,

@@ -25,6 +25,8 @@ public:
     Text* _GemsNum = nullptr;
     Text* _FreeCoinsNum = nullptr;
     Text* _FreeCoinsCountdown = nullptr;
+    // The badge the countdown sits on; shown and hidden with it (optional).
+    Node* _FreeCoinsCountdownBadge = nullptr;
     Image* _PlayerExpProgress = nullptr;
     Button* _BtnSetting = nullptr;
     Button* _BtnFreeGems = nullptr;

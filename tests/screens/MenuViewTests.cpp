@@ -86,6 +86,8 @@ TEST_F(Menu, FreeCoinsPayTheStockOnceAndTheCountdownRefillsIt) {
     // A full stock shows no countdown.
     EXPECT_EQ(TextOf(view->_FreeCoinsNum), std::to_string(Base().free_coin_cache_count));
     EXPECT_FALSE(view->_FreeCoinsCountdown->GetNode().ActiveSelf());
+    ASSERT_NE(view->_FreeCoinsCountdownBadge, nullptr);
+    EXPECT_FALSE(view->_FreeCoinsCountdownBadge->ActiveSelf());
 
     const BigNumber amount = AnimalDataManager::Instance().BaseCoinsPerSec() *
                              static_cast<double>(Base().free_coin_cache_count) *
@@ -98,6 +100,7 @@ TEST_F(Menu, FreeCoinsPayTheStockOnceAndTheCountdownRefillsIt) {
     EXPECT_TRUE(Logged("Main_Free_Coins:Click"));
     EXPECT_EQ(TextOf(view->_FreeCoinsNum), "0");
     ASSERT_TRUE(view->_FreeCoinsCountdown->GetNode().ActiveSelf());
+    EXPECT_TRUE(view->_FreeCoinsCountdownBadge->ActiveSelf());
     EXPECT_EQ(TextOf(view->_FreeCoinsCountdown),
               TimeUtils::FormatDurationMS(static_cast<double>(Base().free_coin_topup_int)));
 
