@@ -55,11 +55,20 @@ public:
     virtual void ShowInterstitial(std::string_view placement) = 0;
 };
 
+enum class ProgressionStatus { Start, Complete, Fail };
+
 class IAnalyticsService {
 public:
     virtual ~IAnalyticsService() = default;
     // The design event "Game_Action:{a}:{b}".
     virtual void DesignEvent(std::string_view a, std::string_view b) = 0;
+    // A progression event (a level, a tutorial step, a quiz question): what and which one.
+    virtual void ProgressionEvent(ProgressionStatus status, std::string_view progression01,
+                                  std::string_view progression02) {
+        (void)status;
+        (void)progression01;
+        (void)progression02;
+    }
 };
 
 class IToastService {
