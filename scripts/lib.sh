@@ -5,6 +5,8 @@ BZ_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BZ_JOBS="$(nproc 2>/dev/null || echo 2)"
 # Build folders share ccache objects: the compile's working folder is not part of the key.
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+# Paths under the checkout are hashed relative, so other clones and worktrees hit too.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$BZ_ROOT}"
 
 bz_say() { printf '\033[1;36m==>\033[0m %s\n' "$*"; }
 
