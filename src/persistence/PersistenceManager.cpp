@@ -12,6 +12,7 @@
 #include "numbers/Clock.h"
 #include "persistence/AESEncryptor.h"
 #include "persistence/MD5Encryptor.h"
+#include "persistence/ResilientPrefsStore.h"
 #include "persistence/StorePassword.h"
 
 namespace bz {
@@ -75,8 +76,29 @@ void PersistenceManager::Configure(std::unique_ptr<IPrefsStore> store,
 
 void PersistenceManager::ConfigureDefault(const std::filesystem::path& dataDir) {
     std::string password = LoadStorePassword();
-    Configure(std::make_unique<SqlitePrefsStore>(dataDir / kPrefsFileName), dataDir,
+    Configure(std::make_unique<ResilientPrefsStore>(dataDir / kPrefsFileName), dataDir,
               std::move(password));
+}
+
+ResilientPrefsStore* PersistenceManager::Resilient() {
+    return dynamic_cast<ResilientPrefsStore*>(store_.get());
+}
+
+void PersistenceManager::StorageTick(int64_t nowMs) {
+    if (ResilientPrefsStore* store = Resilient()) {
+        store->Tick(nowMs);
+    }
+}
+
+void PersistenceManager::FlushStorage() {
+    if (ResilientPrefsStore* store = Resilient()) {
+        store->FlushAndCheckpoint();
+    }
+}
+
+std::optional<std::string> PersistenceManager::TakeStorageNotice() {
+    ResilientPrefsStore* store = Resilient();
+    return store ? store->TakeNotice() : std::nullopt;
 }
 
 void PersistenceManager::EnsureConfigured() {

@@ -1,6 +1,7 @@
 // Hashes collection names into store keys and encrypts what is stored under them.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -13,6 +14,8 @@
 
 namespace bz {
 
+class ResilientPrefsStore;
+
 // Appended to a store key (or a save-file name) when an unreadable entry is put aside.
 inline constexpr std::string_view kQuarantineSuffix = ".quarantined-";
 
@@ -22,8 +25,17 @@ public:
     // The engine does this once at start; tests and tools with their own store.
     void Configure(std::unique_ptr<IPrefsStore> store, std::filesystem::path dataDir,
                    std::string password);
-    // Opens dataDir/prefs.sqlite and reads the password from the deployment settings.
+    // Opens dataDir/prefs.sqlite (kept in memory too, so a refusing disk never stops the
+    // game) and reads the password from the deployment settings.
     void ConfigureDefault(const std::filesystem::path& dataDir);
+
+    // Storage upkeep of the game's store; nothing for a plain store. nowMs is any steady
+    // millisecond count: it paces the retries of refused writes and the backups.
+    void StorageTick(int64_t nowMs);
+    // Every change to disk now, the log folded into the file (pause and quit).
+    void FlushStorage();
+    // What the player should be told about the storage, once.
+    std::optional<std::string> TakeStorageNotice();
 
     // False when the store did not take the write (already logged).
     bool SetPrefs(std::string_view key, std::string_view val);
@@ -52,6 +64,7 @@ private:
     friend class Singleton<PersistenceManager>;
     PersistenceManager() = default;
     void EnsureConfigured();
+    ResilientPrefsStore* Resilient();
 
     std::unique_ptr<IPrefsStore> store_;
     std::filesystem::path dataDir_;
