@@ -53,6 +53,11 @@ public:
     std::optional<std::string> QuarantinePrefs(std::string_view key);
     std::optional<std::filesystem::path> QuarantineFile(std::string_view key);
 
+    // Writes between these two land in the store together, or not at all (a purchase is the
+    // coins, the board and the purchase count). Nested batches join the outermost one.
+    void BeginBatch();
+    bool CommitBatch();
+
     std::string HashedKey(std::string_view key) const;
     std::filesystem::path FilePath(std::string_view key) const;
     IPrefsStore& Store();
@@ -66,9 +71,22 @@ private:
     void EnsureConfigured();
     ResilientPrefsStore* Resilient();
 
+    bool Write(std::string key, std::optional<std::string> value);
+
     std::unique_ptr<IPrefsStore> store_;
+    int batchDepth_ = 0;
+    std::vector<PrefsWrite> batch_;
     std::filesystem::path dataDir_;
     std::string password_;
+};
+
+// One batch of store writes for the scope's life.
+class StoreBatch final {
+public:
+    StoreBatch() { PersistenceManager::Instance().BeginBatch(); }
+    ~StoreBatch() { PersistenceManager::Instance().CommitBatch(); }
+    StoreBatch(const StoreBatch&) = delete;
+    StoreBatch& operator=(const StoreBatch&) = delete;
 };
 
 // Writes a whole file so that a crash leaves either the old or the new content: temporary
