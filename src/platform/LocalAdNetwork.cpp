@@ -49,8 +49,9 @@ LocalAdNetworkSettings LocalAdNetworkSettings::FromJson(const nlohmann::json& do
     number("LoadDelaySeconds", base.loadDelaySeconds);
     number("RewardedSeconds", base.rewardedSeconds);
     number("InterstitialCloseAfterSeconds", base.interstitialCloseAfterSeconds);
-    if (auto it = doc.find("Seed"); it != doc.end() && it->is_number_unsigned()) {
-        base.seed = it->get<uint32_t>();
+    if (auto it = doc.find("Seed"); it != doc.end() && it->is_number_integer() &&
+                                     it->get<int64_t>() >= 0) {
+        base.seed = static_cast<uint32_t>(it->get<int64_t>());
     }
     if (auto it = doc.find("RewardAfterClose"); it != doc.end() && it->is_boolean()) {
         base.rewardAfterClose = it->get<bool>();
@@ -89,28 +90,35 @@ void LocalAdNetwork::SetLoadDelay(double seconds) {
 // --- time ---------------------------------------------------------------------------------
 
 void LocalAdNetwork::AdvanceTo(double gameSeconds) {
+    // Time moves from one piece of the network's own work to the next, delivering the events
+    // due on the way, so every event happens at its own time whatever the frame length.
     for (;;) {
-        // The network's own work first, in time order; it may schedule more.
+        bool runWork = false;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            double stepTo = gameSeconds;
+            if (!timers_.empty() && timers_.front().due <= gameSeconds) {
+                stepTo = timers_.front().due;
+                runWork = true;
+            }
+            now_ = std::max(now_, stepTo);
+            wake_.notify_all();
+            delivered_.wait(lock, [this] {
+                return !firing_ && (events_.empty() || events_.front().due > now_);
+            });
+        }
+        if (!runWork) {
+            return;
+        }
         Event work;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (gameSeconds > now_) {
-                now_ = gameSeconds;
-            }
-            if (timers_.empty() || timers_.front().due > now_) {
-                break;
-            }
             std::pop_heap(timers_.begin(), timers_.end(), Later{});
             work = std::move(timers_.back());
             timers_.pop_back();
         }
         work.fire();
     }
-    std::unique_lock<std::mutex> lock(mutex_);
-    wake_.notify_all();
-    delivered_.wait(lock, [this] {
-        return !firing_ && (events_.empty() || events_.front().due > now_);
-    });
 }
 
 double LocalAdNetwork::Now() const {
@@ -181,7 +189,12 @@ void LocalAdNetwork::Load(AdKind kind, const std::string& placementId) {
         return;
     }
     Slot& slot = SlotOf(kind, placementId);
-    if (slot.state == SlotState::Loading || slot.state == SlotState::Showing) {
+    if (slot.state == SlotState::Showing) {
+        // The next advert is fetched once this one has closed, as SDKs preload.
+        slot.reloadAfterShow = true;
+        return;
+    }
+    if (slot.state == SlotState::Loading) {
         return;
     }
     if (slot.state == SlotState::Ready && kind != AdKind::Banner) {
@@ -368,6 +381,9 @@ void LocalAdNetwork::OnAdClosed(const std::string& showId, bool rewardEarned) {
     slot->state = SlotState::Empty;
     slot->showId.clear();
     showingId_.clear();
+    const bool reload = slot->reloadAfterShow;
+    slot->reloadAfterShow = false;
+    const AdKind kind = showingKind_;
     if (showingKind_ == AdKind::Rewarded) {
         Post(0.0, [l = rewardedListener_, placementId, reward, info] {
             if (l) l->onRewardedVideoAdPlayClosed(placementId, reward, &info);
@@ -381,6 +397,9 @@ void LocalAdNetwork::OnAdClosed(const std::string& showId, bool rewardEarned) {
         Post(0.0, [l = interstitialListener_, placementId, info] {
             if (l) l->onInterstitialAdClose(placementId, &info);
         });
+    }
+    if (reload) {
+        Load(kind, placementId);
     }
 }
 

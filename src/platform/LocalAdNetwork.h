@@ -120,6 +120,7 @@ private:
         bool shown = false;  // banner on screen
         std::string showId;
         bool videoEnded = false;
+        bool reloadAfterShow = false;
     };
     struct Event {
         double due = 0.0;
