@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "numbers/JsonLimits.h"
 #include "persistence/AdjustDataCollection.h"
 #include "persistence/AdsDataCollection.h"
 #include "persistence/BuildingDataCollection.h"
@@ -16,7 +17,7 @@ namespace {
 
 template <class TCollection>
 ordered_json ParseAs(const std::string& text) {
-    return ordered_json::parse(TCollection::WriteContent(TCollection::ParseContent(text)));
+    return ParseOrderedJsonLimited(TCollection::WriteContent(TCollection::ParseContent(text)));
 }
 
 ordered_json ParseCommon(const std::string& text) {

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "numbers/JsonLimits.h"
 #include "persistence/Base64Encryptor.h"
 #include "persistence/CollectionCatalog.h"
 #include "persistence/PersistenceManager.h"
@@ -82,7 +83,12 @@ std::string ExportSaveArchive() {
 }
 
 void ImportSaveArchive(const std::string& archiveText) {
-    ordered_json archive = ordered_json::parse(archiveText, nullptr, false);
+    ordered_json archive;
+    try {
+        archive = ParseOrderedJsonLimited(archiveText, kDefaultJsonDepth, kMaxArchiveText);
+    } catch (const JsonLimitError& e) {
+        throw SaveArchiveError(std::string("this is not a save archive: ") + e.what());
+    }
     if (!archive.is_object() || !archive.contains("format") ||
         !archive["format"].is_number_integer() || !archive.contains("data") ||
         !archive["data"].is_string() || !archive.contains("sha256") ||
@@ -106,7 +112,12 @@ void ImportSaveArchive(const std::string& archiveText) {
     } catch (const std::invalid_argument&) {
         throw SaveArchiveError("the archive's data is not Base64");
     }
-    ordered_json all = ordered_json::parse(plain, nullptr, false);
+    ordered_json all;
+    try {
+        all = ParseOrderedJsonLimited(plain, kDefaultJsonDepth, kMaxPlainSize);
+    } catch (const JsonLimitError& e) {
+        throw SaveArchiveError(std::string("the archive's content is not readable: ") + e.what());
+    }
     if (!all.is_object()) {
         throw SaveArchiveError("the archive's content is not a JSON object");
     }

@@ -1,6 +1,7 @@
 // One portable backup text of the whole player state, and its restore.
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 
@@ -8,6 +9,8 @@ namespace bz {
 
 // The archive layout this build writes; it reads this one and every older one.
 inline constexpr int kSaveArchiveFormat = 1;
+// The largest archive text read at all; readers check a file's size against it first.
+inline constexpr size_t kMaxArchiveText = 96u << 20;
 
 // A refused export or import; the message is meant for the player or the tester as is.
 class SaveArchiveError final : public std::runtime_error {
