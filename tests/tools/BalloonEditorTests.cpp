@@ -1,5 +1,7 @@
 // The balloon level editor headless: placing points, the path, preview, save, load, and the
 // command-line mode, all through the same SceneEditor the panel drives.
+#include <SDL.h>
+#include <SDL_image.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -233,6 +235,41 @@ TEST_F(EditorTest, CommandLineSavesAsThePanelDoes) {
     EXPECT_EQ(RunHeadlessSave({4, "0,0;50,0", "0,1,a", 1.0f, dir}, out, err), 1);
     EXPECT_THAT(err.str(), HasSubstr("--path: Path not taken"));
     EXPECT_EQ(ReadFile(dir / "Json/level_4.json"), panel);
+}
+
+// The committed snapshot is what the editor draws from the committed level file.
+TEST_F(EditorTest, CommittedSnapshotIsWhatTheLevelFileDraws) {
+    const std::filesystem::path assets = BZ_ASSETS_DIR;
+    std::filesystem::create_directories(dir / "Json");
+    std::filesystem::copy_file(assets / "Json/level_20.json", dir / "Json/level_20.json");
+    std::ostringstream out, err;
+    ASSERT_EQ(RenderAllSnapshots(dir, out, err), 0) << err.str();
+    SDL_Surface* drawn = IMG_Load((dir / "Snapshot/level_20.png").c_str());
+    SDL_Surface* kept = IMG_Load((assets / "Snapshot/level_20.png").c_str());
+    ASSERT_TRUE(drawn && kept);
+    SDL_Surface* a = SDL_ConvertSurfaceFormat(drawn, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_Surface* b = SDL_ConvertSurfaceFormat(kept, SDL_PIXELFORMAT_RGBA32, 0);
+    ASSERT_EQ(a->w, 512);
+    ASSERT_EQ(a->h, 512);
+    ASSERT_EQ(b->w, 512);
+    // One 4-bit step of difference is allowed here and there (other maths libraries).
+    int off = 0, figure = 0;
+    for (int y = 0; y < 512; ++y) {
+        const auto* pa = static_cast<const Uint8*>(a->pixels) + y * a->pitch;
+        const auto* pb = static_cast<const Uint8*>(b->pixels) + y * b->pitch;
+        for (int i = 0; i < 512 * 4; ++i) {
+            off += std::abs(pa[i] - pb[i]) > 17 ? 1 : 0;
+        }
+        for (int x = 0; x < 512; ++x) {
+            figure += pb[x * 4 + 3] > 0 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(figure, 512 * 512 / 50);  // the figure is there, not an empty picture
+    EXPECT_LT(off, 512 * 512 * 4 / 200);
+    SDL_FreeSurface(a);
+    SDL_FreeSurface(b);
+    SDL_FreeSurface(drawn);
+    SDL_FreeSurface(kept);
 }
 
 }  // namespace
