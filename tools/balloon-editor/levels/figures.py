@@ -8,9 +8,9 @@ walk over all its edges, scales it into the play area and saves it with the edit
 
 # level: (animal, start point, points, chains, spurs[, explicit path])
 FIGURES = {
-    1: ("Chick", "beak",
-        "beak 100 62; crown 58 100; tail 0 78; belly 24 8; chest 72 12; throat 80 46",
-        [], "", "beak crown tail belly chest throat beak"),
+    1: ("Chick", "top",
+        "top 46 100; back 4 64; tail 18 8; belly 76 8; chest 92 50; beak 118 72",
+        [], "", "top back tail belly chest beak top"),
     2: ("Mouse", "tail",
         "tail 0 0; rump 24 18; ear1 40 76; ear2 64 88; head 66 56; nose 100 20",
         ["tail rump ear1 ear2 head nose rump"], ""),
@@ -44,8 +44,8 @@ FIGURES = {
          " nose 100 62; belly 76 26; foot 82 2",
          ["t5 t4 t3 t2 t1 rump back ear nose belly rump"], "belly foot"),
     12: ("Duck", "beak",
-         "beak 100 80; top 78 98; nape 64 80; back 40 58; tail 2 72; belly 26 24; fa 30 0;"
-         " chest 72 28; fb 66 0; throat 80 58; beakB 100 70",
+         "beak 100 80; top 78 98; nape 64 80; back 40 58; tail 2 74; belly 24 14; fa 30 0;"
+         " chest 74 18; fb 66 0; throat 80 58; beakB 100 70",
          ["beak top nape back tail belly chest throat beakB beak"], "belly fa; chest fb"),
     13: ("Turtle", "sR",
          "sR 84 30; s3 74 66; s2 50 84; s1 24 66; sL 14 30; bl 32 30; lb 28 6; br 66 30;"
@@ -100,9 +100,9 @@ FIGURES = {
          ["top hl el1 el2 hl cheekL chin cheekR hr er1 er2 hr top", "chin bl br chin"],
          "top nose"),
     25: ("Monkey", "t2",
-         "top 50 96; hl 36 86; hr 64 86; eL 22 90; eR 78 90; chin 50 72; shL 34 62; shR 66 62;"
-         " aL 0 70; aR 100 70; hipL 38 30; hipR 62 30; fL 28 0; fR 72 0; t1 88 20; t2 94 44",
-         ["t2 t1 hipR hipL shL chin hl top hr chin shR hipR"],
+         "top 50 100; hl 32 88; hr 68 88; eL 16 92; eR 84 92; chin 50 72; shL 36 62; shR 64 62;"
+         " aL 10 34; aR 90 34; hipL 40 30; hipR 60 30; fL 32 0; fR 68 0; t1 20 8; t2 6 26",
+         ["t2 t1 hipL hipR shR chin hl top hr chin shL hipL"],
          "hl eL; hr eR; shL aL; shR aR; hipL fL; hipR fR"),
     26: ("Kangaroo", "nose",
          "nose 98 84; ht 78 92; ear 72 108; neck 66 74; chin 84 74; chest 70 50; arm 88 52;"
@@ -134,14 +134,14 @@ FIGURES = {
          ["nose ht neck back bb bf neck jaw nose"],
          "ht a1; a1 b1; a1 a2; a2 b2; a2 tip; ht ear; back tail; bb lb; bf lf"),
     31: ("Flamingo", "beak",
-         "beak 86 82; head 76 104; n3 60 100; n2 52 84; n1 62 64; bf 76 50; bt 50 60;"
-         " bb 20 52; bbot 48 36; knee 50 16; foot 52 -6; bent 66 22; tail 6 62",
-         ["beak head n3 n2 n1 bf bt bb bbot bf"], "bbot knee; knee foot; bbot bent; bb tail"),
-    32: ("Peacock", "base",
-         "base 50 28; f1 2 36; f2 8 62; f3 24 84; f4 50 94; f5 76 84; f6 92 62; f7 98 36;"
-         " b1 40 4; b2 60 4; n 54 58; head 60 70; crest 58 84",
-         ["base b1 b2 base n head"], "base f1; base f2; base f3; base f4; base f5; base f6;"
-         " base f7; head crest"),
+         "beak 90 94; head 80 110; n3 66 106; n2 60 88; n1 74 76; bf 80 56; bt 54 66;"
+         " bb 22 58; bbot 52 44; knee 52 18; foot 52 -10; bent 68 26; tail 6 66",
+         ["beak head n3 n2 n1 bf bt bb bbot bf"], "bbot knee; knee foot; knee bent; bb tail"),
+    32: ("Peacock", "chest",
+         "base 58 30; f1 53 86; f2 34 81; f3 18 70; f4 7 54; f5 2 35; f6 4 16; belly 70 14;"
+         " foot 70 0; chest 82 40; neck 84 62; head 90 76; crest 86 92; beak 102 74",
+         ["chest base belly chest neck head beak"],
+         "base f1; base f2; base f3; base f4; base f5; base f6; belly foot; head crest"),
     33: ("Panda", "top",
          "top 50 90; earL1 22 104; earL2 10 86; hl 24 78; cl 14 50; chin 50 30; cr 86 50;"
          " hr 76 78; earR1 78 104; earR2 90 86; nose 50 56; eL1 32 68; eL2 38 52; eR1 68 68;"
@@ -161,11 +161,11 @@ FIGURES = {
          ["c f0 f1 f2 f3 f4 f5 f6 f7 f0"],
          "f0 r0; f1 r1; f2 r2; f3 r3; f4 r4; f5 r5; f6 r6; f7 r7"),
     36: ("Giraffe", "nose",
-         "nose 100 150; ht 84 162; o1 80 176; o2 90 174; jaw 92 144; nt 70 130; nf 78 120;"
-         " withers 56 70; back 20 66; tail 4 48; bb 20 44; bm 30 44; bf2 50 44; bf 60 46;"
-         " chest 66 60; l1 20 0; l2 30 0; l3 50 0; l4 60 0; mane 62 110",
+         "nose 100 150; ht 82 162; o1 78 178; o2 90 176; ear 68 166; jaw 94 140; nt 70 128;"
+         " nf 88 118; withers 56 72; back 4 66; tail -8 42; bb 4 44; bm 18 44; bf2 52 44;"
+         " bf 64 46; chest 74 60; l1 4 0; l2 18 0; l3 52 0; l4 64 0",
          ["nose ht nt withers back bb bm bf2 bf chest nf jaw nose"],
-         "ht o1; ht o2; nt mane; back tail; bb l1; bm l2; bf2 l3; bf l4"),
+         "ht o1; ht o2; ht ear; back tail; bb l1; bm l2; bf2 l3; bf l4"),
     37: ("Hippo", "ut",
          "ut 100 70; snout 80 72; ear1 70 88; ear2 76 88; ht 66 80; back 20 78; rump 4 56;"
          " tail 0 70; bb 22 26; bm 34 26; bf2 56 26; bf 66 26; chin 80 34; lt 100 42;"
@@ -217,12 +217,10 @@ FIGURES = {
          ["nose ht nk1 wither back bb bm bf2 bf chest jaw nose"],
          "ht horn; ht ear; nk1 mn1; nk1 mn2; wither mn3; back tail; tail tail2; bb hoof1;"
          " bm hoof2; bf2 hoof3; bf hoof4"),
-    45: ("Dragon", "t4",
-         "fire2 124 72; fire1 112 60; mouth 98 70; ht 88 86; horn 82 104;"
-         " neck 74 70; jaw 90 58; chest 70 44; wing1 58 70; wt1 40 132; wt2 10 104; wing2 30 68;"
-         " w2a 74 126; w2b 62 100; back 22 62; t1 12 48; t2 0 68; t3 -12 50; t4 -20 74;"
-         " bb 30 36; bf 62 36; l1 30 0; l2 62 0",
-         ["t4 t3 t2 t1 back wing2 wt2 wt1 wing1 neck ht mouth jaw chest bf bb back",
-          "wing1 w2a w2b wing1"],
-         "mouth fire1; fire1 fire2; ht horn; bb l1; bf l2"),
+    45: ("Dragon", "t3",
+         "t3 -8 30; t2 0 48; t1 10 30; rump 24 40; back 40 50; wt 58 102; wa 42 80; wb 20 94;"
+         " sh 66 52; n1 76 70; ht 86 86; horn 78 100; snout 102 82; jaw 94 72; n2 82 60;"
+         " chest 72 36; bf 62 24; bb 36 24; l1 36 2; l2 62 2; f1 112 92",
+         ["t3 t2 t1 rump back wt wa wb back sh n1 ht snout jaw n2 chest bf bb rump"],
+         "ht horn; snout f1; bb l1; bf l2"),
 }
