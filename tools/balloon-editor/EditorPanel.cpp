@@ -208,9 +208,18 @@ public:
                                e.type == SDL_MOUSEMOTION || e.type == SDL_MOUSEWHEEL;
             const bool keys = e.type == SDL_KEYDOWN || e.type == SDL_KEYUP ||
                               e.type == SDL_TEXTINPUT;
-            // A press that started on the panel stays the panel's.
-            if ((mouse && io.WantCaptureMouse) || (keys && io.WantCaptureKeyboard)) {
+            // A press that started on the panel stays the panel's; one that started on the
+            // board stays the board's until it is released, wherever that happens.
+            if (mouse && !boardHasMouse_ && io.WantCaptureMouse) {
                 continue;
+            }
+            if (keys && io.WantCaptureKeyboard) {
+                continue;
+            }
+            if (e.type == SDL_MOUSEBUTTONDOWN) {
+                boardHasMouse_ = true;
+            } else if (e.type == SDL_MOUSEBUTTONUP) {
+                boardHasMouse_ = false;
             }
             keepGoing = sdl_.Handle(world, e) && keepGoing;
         }
@@ -244,6 +253,7 @@ public:
 private:
     SdlBackend& sdl_;
     EditorPanel& panel_;
+    bool boardHasMouse_ = false;
 };
 
 }  // namespace
