@@ -12,17 +12,17 @@ FIGURES = {
         "top 46 100; back 4 64; tail 18 8; belly 76 8; chest 92 50; beak 118 72",
         [], "", "top back tail belly chest beak top"),
     2: ("Mouse", "tail",
-        "tail 0 0; rump 24 18; ear1 40 76; ear2 64 88; head 66 56; nose 100 20",
+        "tail 0 30; rump 30 14; ear1 38 62; ear2 62 88; head 68 52; nose 104 14",
         ["tail rump ear1 ear2 head nose rump"], ""),
     3: ("Snail", "low",
         "low 20 10; right 66 48; top 38 90; left 2 54; head 98 10; ant 106 44",
         ["low right top left low head ant"], ""),
-    4: ("Ladybug", "nt",
-        "nose 100 48; nt 80 66; top 46 90; rear 6 52; bot 42 8; nb 80 30",
-        ["nt top rear bot nb nt nose nb"], ""),
-    5: ("Bee", "b",
-        "b 60 82; a 28 78; sting 0 48; d 28 20; c 60 16; head 96 50",
-        ["b a sting d c head b c"], ""),
+    4: ("Ladybug", "neckL",
+        "head 50 100; neckL 28 80; neckR 72 80; left 0 40; bottom 50 0; right 100 40",
+        ["neckL head neckR neckL left bottom right neckR"], ""),
+    5: ("Bee", "left",
+        "top 50 84; wl 0 90; wr 100 90; left 34 46; right 66 46; sting 50 0",
+        ["left wl top wr right sting left right"], ""),
     6: ("Butterfly", "t",
         "t 50 76; ul 4 98; ll 12 6; u 50 26; ur 96 98; lr 88 6",
         ["t ul ll u t ur lr u"], ""),
@@ -30,8 +30,8 @@ FIGURES = {
         "mid 50 74; el 28 94; hl 4 62; chin 50 38; fl 14 2; fr 86 2; hr 96 62; er 72 94",
         ["mid el hl chin hr er mid"], "hl fl; hr fr"),
     8: ("Hamster", "sl",
-        "sl 30 80; el 16 98; sr 70 80; er 84 98; cr 98 44; bot 50 2; cl 2 44",
-        ["sl sr cr bot cl sl"], "sl el; sr er"),
+        "sl 30 80; el 16 98; sr 70 80; er 84 98; cr 100 40; br 70 2; bl 30 2; cl 0 40",
+        ["sl sr cr br bl cl sl"], "sl el; sr er"),
     9: ("Rabbit", "hl",
         "hl 40 56; e1 26 100; e2 44 98; hr 60 56; e3 56 98; e4 74 100; cr 76 30; chin 50 12; cl 24 30",
         ["hl e1 e2 hl hr e3 e4 hr cr chin cl hl"], ""),
@@ -60,9 +60,10 @@ FIGURES = {
          " bf 18 2; fh 62 34; ff 62 2; chin 84 60",
          ["nose top neck back bh fh neck chin nose"], "top ear; back tail; bh bf; fh ff"),
     16: ("Rooster", "beak",
-         "beak 100 72; c1 80 88; k1 74 104; c2 66 90; k2 58 104; c3 50 88; nape 48 70;"
-         " back 30 56; tf1 6 100; tf2 0 64; belly 38 22; foot 42 0; chest 72 34; wattle 86 56",
-         ["beak c1 k1 c2 k2 c3 nape back tf1 tf2 back belly chest wattle beak"], "belly foot"),
+         "beak 100 70; c1 88 84; k1 86 100; c2 78 88; k2 72 102; c3 66 86; nape 62 70;"
+         " back 46 58; tf1 24 104; tf2 4 80; rump 14 44; belly 42 18; foot 44 -4; chest 76 36;"
+         " wattle 90 58",
+         ["beak c1 k1 c2 k2 c3 nape back tf1 tf2 rump belly chest wattle beak"], "belly foot"),
     17: ("Pig", "st",
          "st 100 62; sb 100 42; ht 80 80; ear 70 98; back 24 80; rump 4 56; tail 0 78;"
          " bb 24 22; lb 24 0; bf 70 22; lf 70 0; chin 84 34",
@@ -76,10 +77,11 @@ FIGURES = {
          " bf 18 0; fh 62 34; ff 62 0; chin 86 60; beard 88 42",
          ["nose top neck back bh fh neck chin nose"],
          "top horn; chin beard; back tail; bh bf; fh ff"),
-    20: ("Parrot", "nL",
-         "hd 50 96; nL 40 76; nR 60 76; wl1 0 88; wl2 10 50; wr1 100 88; wr2 90 50; b 50 30;"
-         " tl 42 0; tr 58 0; beak 50 80",
-         ["nL hd nR wr1 wr2 b wl2 wl1 nL nR", "b tl tr b"], "hd beak"),
+    20: ("Parrot", "nape",
+         "crown 60 100; beakTop 84 96; beakTip 92 74; beakB 78 78; chest 76 54; belly 64 22;"
+         " tailR 56 -30; tailL 44 -28; back 40 40; nape 44 84; wing 52 54; foot 78 12",
+         ["nape crown beakTop beakTip beakB chest belly tailR tailL back nape wing belly"],
+         "belly foot"),
     21: ("Penguin", "hl",
          "top 50 100; hl 32 88; shL 24 66; botL 30 10; bo 50 8; botR 70 10; shR 76 66; hr 68 88;"
          " bc 50 64; flL 4 34; flR 96 34; fL 24 0; fR 76 0",
@@ -144,10 +146,10 @@ FIGURES = {
          "base f1; base f2; base f3; base f4; base f5; base f6; belly foot; head crest"),
     33: ("Panda", "top",
          "top 50 90; earL1 22 104; earL2 10 86; hl 24 78; cl 14 50; chin 50 30; cr 86 50;"
-         " hr 76 78; earR1 78 104; earR2 90 86; nose 50 56; eL1 32 68; eL2 38 52; eR1 68 68;"
-         " eR2 62 52; bl 24 0; br 76 0; pawL 0 24; pawR 100 24",
-         ["top hl earL1 earL2 hl cl chin cr hr earR1 earR2 hr top nose chin",
-          "nose eL1 eL2 nose eR1 eR2 nose", "chin bl br chin"], "cl pawL; cr pawR"),
+         " hr 76 78; earR1 78 104; earR2 90 86; nose 50 50; eL 30 66; eR 70 66;"
+         " bl 24 0; br 76 0; pawL 0 24; pawR 100 24",
+         ["top hl earL1 earL2 hl cl chin cr hr earR1 earR2 hr top", "chin bl br chin"],
+         "chin nose; nose eL; nose eR; cl pawL; cr pawR"),
     34: ("Tiger", "tt",
          "nose 100 60; ht 84 80; e1 78 92; e2 90 90; jaw 86 48; neck 70 64; s1 56 64;"
          " s2 42 64; s3 28 64; back 16 64; bb 16 32; bf 70 32; st1 54 44; st2 40 44;"
@@ -198,10 +200,10 @@ FIGURES = {
          ["snout brow back1 fin back2 back1", "back2 peduncle fl1 fl2 peduncle belly chin snout"],
          "belly flip; brow eye"),
     42: ("Whale", "sp2",
-         "blow 58 74; sp1 48 100; sp2 58 106; sp3 68 100; head 92 56; jaw 90 30; belly 50 14;"
-         " tailb 14 36; fl1 0 62; fl2 2 14; back 30 62; flip 60 10; mouth 70 40; eye 80 50",
-         ["sp2 blow head jaw belly tailb fl1 fl2 tailb back blow"],
-         "blow sp1; blow sp3; belly flip; jaw mouth; head eye"),
+         "blow 58 76; sp1 46 100; sp2 58 108; sp3 70 100; top 80 72; front 100 46; chin 86 20;"
+         " belly 44 12; flip 58 0; tailb 14 42; fl1 -2 72; fl2 16 80; back 34 66; mouth 74 40",
+         ["blow top front chin belly tailb fl1 fl2 tailb back blow"],
+         "blow sp1; blow sp2; blow sp3; front mouth; belly flip"),
     43: ("T-Rex", "tail",
          "tail 0 60; hip 34 62; back 56 84; neck 70 96; skull 96 100; snout 104 84; t1 96 80;"
          " t2 88 84; jaw 80 70; throat 66 70; chest 64 52; arm1 74 50; arm2 78 40; belly 44 42;"
