@@ -102,9 +102,10 @@ FIGURES = {
          ["top hl el1 el2 hl cheekL chin cheekR hr er1 er2 hr top", "chin bl br chin"],
          "top nose"),
     25: ("Monkey", "t2",
-         "top 50 100; hl 32 88; hr 68 88; eL 16 92; eR 84 92; chin 50 72; shL 36 62; shR 64 62;"
-         " aL 10 34; aR 90 34; hipL 40 30; hipR 60 30; fL 32 0; fR 68 0; t1 20 8; t2 6 26",
-         ["t2 t1 hipL hipR shR chin hl top hr chin shL hipL"],
+         "top 50 100; hl 34 92; hr 66 92; eL 18 96; eR 82 96; jawL 38 74; jawR 62 74;"
+         " chin 50 68; shL 34 58; shR 66 58; aL 10 30; aR 90 30; hipL 40 28; hipR 60 28;"
+         " fL 32 0; fR 68 0; t1 18 8; t2 4 24",
+         ["t2 t1 hipL hipR shR chin jawR hr top hl jawL chin shL hipL"],
          "hl eL; hr eR; shL aL; shR aR; hipL fL; hipR fR"),
     26: ("Kangaroo", "nose",
          "nose 98 84; ht 78 92; ear 72 108; neck 66 74; chin 84 74; chest 70 50; arm 88 52;"
