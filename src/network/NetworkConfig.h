@@ -31,7 +31,7 @@ class NetworkConfigLoader final : public Singleton<NetworkConfigLoader> {
 public:
     static constexpr const char* CONFIG_DIRECTORY = "Config";
     // Environment variables that win over the asset.
-    static constexpr const char* ENV_SECRET_KEY = "BZ_NETWORK_SECRET_KEY";
+    static constexpr const char* ENV_SECRET_KEY = "BZ_ENVELOPE_PASSPHRASE";
     static constexpr const char* ENV_SERVER_URL = "BZ_SERVER_URL";  // http(s)://host[:port]
     static constexpr const char* ENV_SERVER_CA = "BZ_SERVER_CA";
 
