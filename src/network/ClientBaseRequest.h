@@ -99,9 +99,10 @@ public:
     }
 
     std::string PostRequst(RequestSuccess onSuccess, RequestFail onFail) {
-        const std::string body = RequestAPI.input.ToJson().dump();
+        // The path first: it loads the configuration whose app id the body carries.
         std::string domain;
         const std::string uri = BuildPath(false, domain);
+        const std::string body = RequestAPI.input.ToJson().dump();
         return NetworkManager::Instance().PostRequest(
             uri, body, SuccessHandler(domain, std::move(onSuccess)),
             FailHandler(domain, std::move(onFail)));
