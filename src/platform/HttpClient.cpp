@@ -236,10 +236,14 @@ private:
             return;
         }
         if (code == CURLE_OPERATION_TIMEDOUT) {
+            // Connected when the transfer phase began (the connect time alone reads 0 on some
+            // curl versions even after a connection).
             curl_off_t connectTime = 0;
+            curl_off_t pretransferTime = 0;
             curl_easy_getinfo(t.easy, CURLINFO_CONNECT_TIME_T, &connectTime);
-            Finish(t, connectTime == 0 ? HttpFinalState::ConnectionTimedOut
-                                       : HttpFinalState::TimedOut,
+            curl_easy_getinfo(t.easy, CURLINFO_PRETRANSFER_TIME_T, &pretransferTime);
+            const bool connected = connectTime > 0 || pretransferTime > 0;
+            Finish(t, connected ? HttpFinalState::TimedOut : HttpFinalState::ConnectionTimedOut,
                    {});
             return;
         }

@@ -5,6 +5,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <spdlog/sinks/base_sink.h>
+#include <spdlog/spdlog.h>
+
 #include <chrono>
 #include <thread>
 
@@ -104,6 +107,42 @@ std::vector<RecordedRequest> TestServer::Requests(const std::string& path) const
     for (const auto& r : impl_->requests) {
         if (path.empty() || r.path == path) {
             out.push_back(r);
+        }
+    }
+    return out;
+}
+
+struct LogCapture::Sink final : spdlog::sinks::base_sink<std::mutex> {
+    std::vector<std::string> lines;
+    std::mutex linesMutex;
+
+protected:
+    void sink_it_(const spdlog::details::log_msg& msg) override {
+        std::lock_guard lock(linesMutex);
+        lines.emplace_back(msg.payload.data(), msg.payload.size());
+    }
+    void flush_() override {}
+};
+
+LogCapture::LogCapture() : sink_(std::make_shared<Sink>()) {
+    spdlog::default_logger()->sinks().push_back(sink_);
+}
+
+LogCapture::~LogCapture() {
+    auto& sinks = spdlog::default_logger()->sinks();
+    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
+}
+
+std::vector<std::string> LogCapture::Lines() const {
+    std::lock_guard lock(sink_->linesMutex);
+    return sink_->lines;
+}
+
+std::vector<std::string> LogCapture::Containing(const std::string& text) const {
+    std::vector<std::string> out;
+    for (const std::string& line : Lines()) {
+        if (line.find(text) != std::string::npos) {
+            out.push_back(line);
         }
     }
     return out;
@@ -218,6 +257,9 @@ NetworkConfig NetworkTest::ConfigFor(const std::string& domain) const {
 
 void NetworkTest::UseConfig(NetworkConfig config) {
     NetworkManager::DestroyInstance();  // the client takes its settings at creation
+    LoginRequest::ResetDomainScores();
+    ExchangeRequest::ResetDomainScores();
+    UserActiveRequest::ResetDomainScores();
     NetworkConfigLoader::Instance().SetConfig(std::move(config));
 }
 

@@ -71,6 +71,20 @@ nlohmann::json LoginDocument(const std::string& uid, int credits = 120);
 void ServeLogins(TestServer& server, std::function<nlohmann::json(const RecordedRequest&)> doc =
                                          nullptr);
 
+// Collects the log lines written while it lives.
+class LogCapture final {
+public:
+    LogCapture();
+    ~LogCapture();
+    std::vector<std::string> Lines() const;
+    std::vector<std::string> Containing(const std::string& text) const;
+
+    struct Sink;
+
+private:
+    std::shared_ptr<Sink> sink_;
+};
+
 class NetworkTest : public ::testing::Test {
 protected:
     void SetUp() override;
