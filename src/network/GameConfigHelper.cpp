@@ -82,7 +82,12 @@ std::string ForLog(json value) {
 
 void ApplyUser(const json& user) {
     std::string warnings;
-    UserInfo info = ReadUserInfo(user, &warnings);
+    UserInfo info;
+    try {
+        info = ReadUserInfo(user, &warnings);
+    } catch (const ConfigTypeError& e) {
+        throw LoginAnswerError(std::string("the user record is unreadable: ") + e.what());
+    }
     if (!info.uid || info.uid->empty()) {
         // Storing it would erase the id this installation already has.
         throw LoginAnswerError("the user record has no user id");

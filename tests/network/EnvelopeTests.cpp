@@ -140,6 +140,7 @@ TEST_F(EnvelopeTest, UnreadableEnvelopesAreRefusedAndStoreNothing) {
         {"meta without token", env(goodData, EncryptForNet("{}", kPassphrase))},
         {"data not JSON", env(EncryptForNet("{\"user\":", kPassphrase), goodMeta)},
         {"data not an object", env(EncryptForNet("42", kPassphrase), goodMeta)},
+        {"user not an object", env(EncryptForNet(R"({"user":"u1"})", kPassphrase), goodMeta)},
         {"user without uid",
          env(EncryptForNet(R"({"user":{"credits":5}})", kPassphrase), goodMeta)},
         {"deep nesting", env(EncryptForNet(std::string(5000, '[') + std::string(5000, ']'),
