@@ -79,6 +79,7 @@ TEST_F(ClientTest, ActivityReportNeedsAStoredUserIdAndSendsTimeAsText) {
     CommonDataCollection::SetUserId("uid-9");
     clock.SetUtcMilliseconds(1798128000123);
     Client::ReportUserActiveEvent();
+    ASSERT_TRUE(Settle());  // two in flight may reach the server in either order
     clock.Advance(5.0);
     Client::ReportUserActiveEvent();
     ASSERT_TRUE(Settle());

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "NetworkFixture.h"
+#include "engine/Assets.h"
 #include "engine/Node.h"
 #include "network/LoginComponent.h"
 #include "network/LoginHelper.h"
@@ -252,6 +253,71 @@ TEST_F(RequestLayerTest, HttpsTrustsTheConfiguredCaFileOnly) {
     const Outcome trusted = Send();
     EXPECT_EQ(trusted.successes, 1) << trusted.error.ToString();
     EXPECT_EQ(tls.Requests(Route()).size(), 1u);
+}
+
+}  // namespace
+}  // namespace bz::test
+
+namespace bz::test {
+namespace {
+
+TEST(NetworkConfigLoader, ReadsEveryFieldAndRefusesWrongTypes) {
+    const NetworkConfig c = NetworkConfigLoader::Parse(R"({
+        "DevServerDomain": "Dev.Example.COM", "ProServerDomain": "127.0.0.1:8080",
+        "ProServerDomainBackUp": ["b1.example.com", "B2.example.com:9443"],
+        "MaxConnectionPerServer": 6, "RequestTimeout": 30, "ConnectionTimeout": 7,
+        "ApplicationId": "app", "SecretKey": "s3cret", "CAFile": "/tmp/ca.pem",
+        "PlainHttpForLoopback": false})");
+    EXPECT_EQ(c.DevServerDomain, "dev.example.com");
+    EXPECT_EQ(c.ProServerDomain, "127.0.0.1:8080");
+    EXPECT_EQ(c.ProServerDomainBackUp,
+              (std::vector<std::string>{"b1.example.com", "b2.example.com:9443"}));
+    EXPECT_EQ(c.MaxConnectionPerServer, 6);
+    EXPECT_EQ(c.RequestTimeout, 30);
+    EXPECT_EQ(c.ConnectionTimeout, 7);
+    EXPECT_EQ(c.ApplicationId, "app");
+    EXPECT_EQ(c.SecretKey, "s3cret");
+    EXPECT_EQ(c.CAFile, "/tmp/ca.pem");
+    EXPECT_FALSE(c.PlainHttpForLoopback);
+
+    const std::string base = R"("DevServerDomain":"a","ProServerDomain":"a","ApplicationId":"x")";
+    for (const std::string& bad :
+         {std::string("[]"), std::string("{") + R"("ProServerDomain":"a","ApplicationId":"x"})",
+          "{" + base + R"(,"MaxConnectionPerServer":256})",
+          "{" + base + R"(,"RequestTimeout":"60"})",
+          "{" + base + R"(,"ProServerDomainBackUp":"b"})",
+          "{" + base + R"(,"SecretKey":5})"}) {
+        EXPECT_THROW(NetworkConfigLoader::Parse(bad), std::runtime_error) << bad;
+    }
+}
+
+TEST(NetworkConfigLoader, ShippedConfigurationPointsAtTheLocalServer) {
+    const std::optional<std::string> text = Assets::ReadText("Config/NetworkConfig", ".json");
+    ASSERT_TRUE(text.has_value());
+    const NetworkConfig c = NetworkConfigLoader::Parse(*text);
+    EXPECT_EQ(UrlHost(c.ProServerDomain), "127.0.0.1");
+    EXPECT_NE(c.ProServerDomain.find(':'), std::string::npos);
+    EXPECT_FALSE(c.SecretKey.empty());
+    EXPECT_FALSE(c.ApplicationId.empty());
+}
+
+TEST(NetworkConfigLoader, EnvironmentOverridesTheSecretAndTheServer) {
+    NetworkConfig c = NetworkConfigLoader::Parse(
+        R"({"DevServerDomain":"a","ProServerDomain":"a","ProServerDomainBackUp":["b"],
+            "ApplicationId":"x","SecretKey":"from-file"})");
+    ::setenv("BZ_ENVELOPE_PASSPHRASE", "from-env", 1);
+    ::setenv("BZ_SERVER_URL", "https://127.0.0.1:8443/", 1);
+    ::setenv("BZ_SERVER_CA", "/data/dev-ca.pem", 1);
+    NetworkConfigLoader::ApplyEnvironment(c);
+    ::unsetenv("BZ_ENVELOPE_PASSPHRASE");
+    ::unsetenv("BZ_SERVER_URL");
+    ::unsetenv("BZ_SERVER_CA");
+    EXPECT_EQ(c.SecretKey, "from-env");
+    EXPECT_EQ(c.ProServerDomain, "127.0.0.1:8443");
+    EXPECT_EQ(c.DevServerDomain, "127.0.0.1:8443");
+    EXPECT_TRUE(c.ProServerDomainBackUp.empty());
+    EXPECT_FALSE(c.PlainHttpForLoopback);  // https asked for: no plain HTTP even on loopback
+    EXPECT_EQ(c.CAFile, "/data/dev-ca.pem");
 }
 
 }  // namespace
