@@ -194,7 +194,11 @@ TEST_F(GameSessionTest, ExchangeCreditsGemsOnlyWhenTheServerAccepts) {
     Start(120);
     EXPECT_EQ(CommonDataCollection::UserId(), "uid-game");
     auto accept = std::make_shared<std::atomic<bool>>(false);
-    server.On(kExchange, [accept](const RecordedRequest&) {
+    auto release = std::make_shared<std::atomic<bool>>(false);  // holds the answer back
+    server.On(kExchange, [accept, release](const RecordedRequest&) {
+        for (int i = 0; i < 5000 && !*release; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         return *accept ? Reply{200, R"({"consumed":120,"credits":0})"}
                        : Reply{401, R"({"code":"unauthorized","message":"token expired"})"};
     });
@@ -209,6 +213,7 @@ TEST_F(GameSessionTest, ExchangeCreditsGemsOnlyWhenTheServerAccepts) {
     // Refused: the network-error toast, the window stays, no gems.
     Run("press StarExchangeView/_BtnConfirm");
     EXPECT_TRUE(UIManager::Instance().IsWindowOpened("CommonLoadingView"));
+    *release = true;
     ASSERT_TRUE(Settle());
     Run("wait 0.3");
     EXPECT_FALSE(UIManager::Instance().IsWindowOpened("CommonLoadingView"));
