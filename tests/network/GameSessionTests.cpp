@@ -101,12 +101,19 @@ protected:
     }
 
     // A returning player's game, started with the real server session.
-    void Start(int credits) {
-        ServeLogins(server, [credits](const RecordedRequest& r) {
+    // With loginHeld the login answer waits for loginRelease.
+    void Start(int credits, bool loginHeld = false) {
+        const int64_t serverNowMs = SystemClock().UtcMilliseconds();
+        auto release = loginRelease;
+        ServeLogins(server, [credits, serverNowMs, loginHeld, release](const RecordedRequest& r) {
+            for (int i = 0; loginHeld && i < 10000 && !*release; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
             const nlohmann::json body = r.Json();
-            return LoginDocument(body["uid"].is_string() ? body["uid"].get<std::string>()
-                                                         : "uid-game",
-                                 credits);
+            nlohmann::json doc = LoginDocument(
+                body["uid"].is_string() ? body["uid"].get<std::string>() : "uid-game", credits);
+            doc["timestamp_milli"] = serverNowMs;
+            return doc;
         });
         CommonDataCollection::SetIsNewUser(false);
         CommonDataCollection::SetGuideStep(16);
@@ -114,7 +121,9 @@ protected:
         CommonDataCollection::SetGameUnlockLv(4);
         CommonDataCollection::SetGridsCount(6);
         CommonDataCollection::SetGems(250);
-        CommonDataCollection::SetOfflineTimestamp(TimeUtils::GetCurrentUTCSeconds());
+        if (CommonDataCollection::OfflineTimestamp() == 0) {
+            CommonDataCollection::SetOfflineTimestamp(TimeUtils::GetCurrentUTCSeconds());
+        }
         app = std::make_unique<GameApp>();
         clock.SetWorld(&app->GetWorld());
         app->Build();
@@ -123,7 +132,9 @@ protected:
         loop = std::make_unique<Loop>(app->GetWorld(), &clock);
         driver = std::make_unique<Driver>(app->GetWorld(), *backend, *loop, &clock);
         app->RegisterDriverCommands(*driver);
-        ASSERT_TRUE(PumpUntil([] { return LoginHelper::Instance().IsLoginSuccess(); }));
+        if (!loginHeld) {
+            ASSERT_TRUE(PumpUntil([] { return LoginHelper::Instance().IsLoginSuccess(); }));
+        }
         Run("wait 2.5");
         ASSERT_TRUE(UIManager::Instance().IsWindowOpened("MergeView")) << Run("windows");
     }
@@ -181,6 +192,7 @@ protected:
     }
 
     TestServer server;
+    std::shared_ptr<std::atomic<bool>> loginRelease = std::make_shared<std::atomic<bool>>(false);
     EngineClock clock{EngineClock::Mode::Virtual};
     std::unique_ptr<GameApp> app;
     std::unique_ptr<NetworkSession> session;
@@ -236,6 +248,18 @@ TEST_F(GameSessionTest, ExchangeCreditsGemsOnlyWhenTheServerAccepts) {
     EXPECT_EQ(requests[1].headers.at("authorization"),
               "Bearer " + CommonDataCollection::SessionToken().value_or("?"));
     EXPECT_EQ(requests[1].Json()["credits"], 120);
+}
+
+// A login that succeeds after the island is up still offers the offline earnings.
+TEST_F(GameSessionTest, LoginAfterLoadingOffersTheOfflineEarnings) {
+    CommonDataCollection::SetOfflineTimestamp(TimeUtils::GetCurrentUTCSeconds() - 5400);
+    Start(0, true);
+    EXPECT_TRUE(UIManager::Instance().IsWindowOpened("PlanetUIView"));
+    EXPECT_FALSE(UIManager::Instance().IsWindowOpened("OfflineView"));
+    *loginRelease = true;
+    ASSERT_TRUE(PumpUntil([] { return LoginHelper::Instance().IsLoginSuccess(); }));
+    Run("wait 0.5");
+    EXPECT_TRUE(UIManager::Instance().IsWindowOpened("OfflineView")) << Run("windows");
 }
 
 TEST_F(GameSessionTest, BalanceUnderTheMinimumSendsNothing) {

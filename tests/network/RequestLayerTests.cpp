@@ -1,3 +1,4 @@
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -179,6 +180,41 @@ TEST_F(RequestLayerTest, HeadersBelongToTheRequestTheyWereSetFor) {
             EXPECT_EQ(r.headers.count("authorization"), 0u) << uid;
         }
     }
+}
+
+// At most MaxConnectionPerServer transfers reach one server at a time; completions still
+// arrive on the thread that steps the world.
+TEST_F(RequestLayerTest, ConnectionLimitPerServerAndCompletionsOnTheMainThread) {
+    auto current = std::make_shared<std::atomic<int>>(0);
+    auto most = std::make_shared<std::atomic<int>>(0);
+    server->On(Route(), [current, most](const RecordedRequest&) {
+        const int now = ++*current;
+        int seen = most->load();
+        while (now > seen && !most->compare_exchange_weak(seen, now)) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        --*current;
+        return Reply{};
+    });
+    NetworkConfig config = ConfigFor(server->Domain());
+    config.MaxConnectionPerServer = 1;
+    UseConfig(config);
+    const std::thread::id main = std::this_thread::get_id();
+    auto offMain = std::make_shared<int>(0);
+    auto done = std::make_shared<int>(0);
+    for (int i = 0; i < 3; ++i) {
+        ExchangeRequest request;
+        request.ConfigHttpHeader(false, {});
+        request.Request(
+            [main, offMain, done](RequestOutput) {
+                *offMain += std::this_thread::get_id() != main;
+                ++*done;
+            },
+            nullptr);
+    }
+    ASSERT_TRUE(Pump([done] { return *done == 3; }));
+    EXPECT_EQ(*most, 1);
+    EXPECT_EQ(*offMain, 0);
 }
 
 TEST_F(RequestLayerTest, AbortEndsTheRequestWithOneAbortedError) {
