@@ -20,10 +20,10 @@ constexpr const char* kPassphrase = "fuzz passphrase";
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     spdlog::set_level(spdlog::level::off);
-    bz::PersistenceManager::Instance().Configure(std::make_unique<bz::MemoryPrefsStore>(),
-                                                 std::filesystem::temp_directory_path() /
-                                                     "bz_fuzz_envelope",
-                                                 "0123456789abcdef0123456789abcdef");
+    bz::PersistenceManager::Instance().Configure(
+        std::make_unique<bz::MemoryPrefsStore>(),
+        std::filesystem::temp_directory_path() / "bz_fuzz_envelope",
+        "0123456789abcdef0123456789abcdef");
     bz::NetworkConfig config;
     config.DevServerDomain = config.ProServerDomain = "127.0.0.1:1";
     config.SecretKey = kPassphrase;
@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (data[0] & 1) {
         // Split the rest into the two members, so the Base64 and cipher paths see it.
         const size_t half = bytes.size() / 2;
-        answer = nlohmann::json{{"meta", bytes.substr(0, half)}, {"data", bytes.substr(half)}}
-                     .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        answer = nlohmann::json{{"meta", bytes.substr(0, half)}, {"data", bytes.substr(half)}}.dump(
+            -1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
     try {
         bz::GameConfigHelper::Instance().DecodeResponse(answer);

@@ -29,9 +29,9 @@ std::string Encrypt(const std::string& plain) {
         const std::string pass = kPassphrase;
         bz::AESUtils::DeriveKeyAndIV(bz::Bytes(pass.begin(), pass.end()), salt, 1, key, iv);
     }
-    const std::string cipher = plain.empty() ? std::string()
-                                             : bz::Base64Encryptor::Descrypt(
-                                                   bz::AESUtils::EncrtyptToStr(plain, key, iv));
+    const std::string cipher =
+        plain.empty() ? std::string()
+                      : bz::Base64Encryptor::Descrypt(bz::AESUtils::EncrtyptToStr(plain, key, iv));
     return bz::Base64Encryptor::Encrypt("Salted__saltsalt" + cipher);
 }
 
@@ -39,10 +39,10 @@ std::string Encrypt(const std::string& plain) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     spdlog::set_level(spdlog::level::off);
-    bz::PersistenceManager::Instance().Configure(std::make_unique<bz::MemoryPrefsStore>(),
-                                                 std::filesystem::temp_directory_path() /
-                                                     "bz_fuzz_parsejson",
-                                                 "0123456789abcdef0123456789abcdef");
+    bz::PersistenceManager::Instance().Configure(
+        std::make_unique<bz::MemoryPrefsStore>(),
+        std::filesystem::temp_directory_path() / "bz_fuzz_parsejson",
+        "0123456789abcdef0123456789abcdef");
     bz::NetworkConfig config;
     config.DevServerDomain = config.ProServerDomain = "127.0.0.1:1";
     config.SecretKey = kPassphrase;
@@ -54,8 +54,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string document(reinterpret_cast<const char*>(data), size);
     static const std::string meta = Encrypt(R"({"session_token":"t"})");
-    const std::string answer =
-        nlohmann::json{{"meta", meta}, {"data", Encrypt(document)}}.dump();
+    const std::string answer = nlohmann::json{{"meta", meta}, {"data", Encrypt(document)}}.dump();
     try {
         bz::GameConfigHelper::Instance().ParseJson(answer);
     } catch (const bz::LoginAnswerError&) {

@@ -126,8 +126,7 @@ DecryptionResultEntity AESUtils::DecryptToStr(const Bytes& cipherByte, const Byt
     return result;
 }
 
-std::string AESUtils::DecryptToStr(std::string_view cipherText, const Bytes& key,
-                                   const Bytes& iv) {
+std::string AESUtils::DecryptToStr(std::string_view cipherText, const Bytes& key, const Bytes& iv) {
     return DecryptToStr(DecodeBase64(cipherText), key, iv).ResultOfString;
 }
 
@@ -159,11 +158,9 @@ std::string AESUtils::AESDecryptToStr(std::string_view cipherText, const Bytes& 
     return DecryptToStr(cipherText, key, iv);
 }
 
-std::string AESUtils::EncrtyptToStr(std::string_view plainText, const Bytes& key,
-                                    const Bytes& iv) {
-    const Bytes out =
-        Run(true, reinterpret_cast<const unsigned char*>(plainText.data()), plainText.size(), key,
-            iv);
+std::string AESUtils::EncrtyptToStr(std::string_view plainText, const Bytes& key, const Bytes& iv) {
+    const Bytes out = Run(true, reinterpret_cast<const unsigned char*>(plainText.data()),
+                          plainText.size(), key, iv);
     return Base64Encryptor::Encrypt(ToText(out));
 }
 

@@ -45,15 +45,13 @@ public:
 
     static DecryptionResultEntity DecryptToStr(const Bytes& cipherByte, const Bytes& key,
                                                const Bytes& iv);
-    static std::string DecryptToStr(std::string_view cipherText, const Bytes& key,
-                                    const Bytes& iv);
+    static std::string DecryptToStr(std::string_view cipherText, const Bytes& key, const Bytes& iv);
     static std::string AESDecryptToStr(std::string_view cipherText, std::string_view keyStr,
                                        std::string_view IVStr);
     static std::string AESDecryptToStr(std::string_view cipherText, const Bytes& key,
                                        const Bytes& iv);
 
-    static std::string EncrtyptToStr(std::string_view plainText, const Bytes& key,
-                                     const Bytes& iv);
+    static std::string EncrtyptToStr(std::string_view plainText, const Bytes& key, const Bytes& iv);
     static std::string AESEncrtyptToStr(std::string_view plainText, std::string_view keyStr,
                                         std::string_view IVStr);
     static std::string AESEncrtyptToStr(std::string_view plainText, const Bytes& key,

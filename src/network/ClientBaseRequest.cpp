@@ -20,9 +20,8 @@ std::string ChooseDomain(DomainScores& scores) {
         return config.GetServerDomain();
     }
     // max_element keeps the first of equal scores: insertion order breaks ties.
-    auto best = std::max_element(scores.begin(), scores.end(), [](const auto& a, const auto& b) {
-        return a.second < b.second;
-    });
+    auto best = std::max_element(scores.begin(), scores.end(),
+                                 [](const auto& a, const auto& b) { return a.second < b.second; });
     return best->first;
 }
 

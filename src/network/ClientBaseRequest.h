@@ -59,8 +59,7 @@ using DomainScores = std::vector<std::pair<std::string, int32_t>>;
 // the primary and the backups at 0 when it is empty.
 std::string ChooseDomain(DomainScores& scores);
 // Success raises the domain's score by 1; a failure without an HTTP answer lowers it by 1.
-void UpdateDomainScore(DomainScores& scores, const std::string& domain, bool success,
-                       int32_t code);
+void UpdateDomainScore(DomainScores& scores, const std::string& domain, bool success, int32_t code);
 // "http://" for a loopback domain when plain HTTP is wanted and allowed, else "https://".
 std::string SchemeFor(const std::string& domain, bool wantPlain);
 
@@ -103,9 +102,9 @@ public:
         std::string domain;
         const std::string uri = BuildPath(false, domain);
         const std::string body = RequestAPI.input.ToJson().dump();
-        return NetworkManager::Instance().PostRequest(
-            uri, body, SuccessHandler(domain, std::move(onSuccess)),
-            FailHandler(domain, std::move(onFail)));
+        return NetworkManager::Instance().PostRequest(uri, body,
+                                                      SuccessHandler(domain, std::move(onSuccess)),
+                                                      FailHandler(domain, std::move(onFail)));
     }
 
     std::string GetRequst(RequestSuccess onSuccess, RequestFail onFail) {
@@ -140,8 +139,8 @@ private:
     }
 
     NetworkManager::OnSuccess SuccessHandler(std::string domain, RequestSuccess onSuccess) {
-        return [domain = std::move(domain), onSuccess = std::move(onSuccess)](
-                   const std::string& text) {
+        return [domain = std::move(domain),
+                onSuccess = std::move(onSuccess)](const std::string& text) {
             TOutput output{};
             output.output = text;
             if (!domain.empty()) {

@@ -93,8 +93,7 @@ void ApplyUser(const json& user) {
         throw LoginAnswerError("the user record has no user id");
     }
     if (!warnings.empty()) {
-        spdlog::warn("GameConfigHelper: user record members left at their defaults: {}",
-                     warnings);
+        spdlog::warn("GameConfigHelper: user record members left at their defaults: {}", warnings);
     }
     json logged = user;
     logged.erase("credential");
@@ -166,8 +165,9 @@ void GameConfigHelper::ParseJson(std::string_view jsonStr) {
     }
     if (auto config = doc.find(GameConfigConst::CONFIG); config != doc.end()) {
         if (!config->is_object()) {
-            spdlog::warn("GameConfigHelper: config is not a JSON object; every section keeps "
-                         "its defaults");
+            spdlog::warn(
+                "GameConfigHelper: config is not a JSON object; every section keeps "
+                "its defaults");
         } else {
             ServerDataManager& server = ServerDataManager::Instance();
             ApplySection(*config, GameConfigConst::SWITCH_CONFIG, "SwitchConfig",
@@ -177,8 +177,7 @@ void GameConfigHelper::ParseJson(std::string_view jsonStr) {
                                  onSwitchConfig();
                              }
                          });
-            ApplySection(*config, GameConfigConst::CUSTOM_CONFIG, "CustomConfig",
-                         ReadCustomConfig,
+            ApplySection(*config, GameConfigConst::CUSTOM_CONFIG, "CustomConfig", ReadCustomConfig,
                          [&server](bz::CustomConfig c) { server.SetCustomConfig(std::move(c)); });
             ApplySection(*config, GameConfigConst::VIDEO_CONFIG, "VideoConfig", ReadVideoConfig,
                          [&server](bz::VideoConfig c) { server.SetVideoConfig(c); });
@@ -186,21 +185,20 @@ void GameConfigHelper::ParseJson(std::string_view jsonStr) {
                          ReadInterstitialConfig, [&server](bz::InterstitialConfig c) {
                              server.SetInterstitialConfig(std::move(c));
                          });
-            ApplySection(*config, GameConfigConst::BANNER_CONFIG, "BannerConfig",
-                         ReadBannerConfig,
+            ApplySection(*config, GameConfigConst::BANNER_CONFIG, "BannerConfig", ReadBannerConfig,
                          [&server](bz::BannerConfig c) { server.SetBannerConfig(c); });
         }
     }
     if (auto ts = doc.find(GameConfigConst::TIMESTAMP_MILLI); ts != doc.end()) {
-        if (ts->is_number_integer() &&
-            (!ts->is_number_unsigned() ||
-             ts->get<uint64_t>() <= static_cast<uint64_t>(INT64_MAX))) {
+        if (ts->is_number_integer() && (!ts->is_number_unsigned() ||
+                                        ts->get<uint64_t>() <= static_cast<uint64_t>(INT64_MAX))) {
             const int64_t ms = ts->get<int64_t>();
             netlog::Config("TimestampMS: " + std::to_string(ms));
             CommonDataCollection::SetLastServerTimestampMS(ms);
         } else {
-            spdlog::warn("GameConfigHelper: timestamp_milli is not a 64-bit integer; the stored "
-                         "server time stays");
+            spdlog::warn(
+                "GameConfigHelper: timestamp_milli is not a 64-bit integer; the stored "
+                "server time stays");
         }
     }
 }

@@ -1,8 +1,9 @@
 #include "network/LoginComponent.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
-#include <fmt/format.h>
 
 #include "engine/Object.h"
 #include "engine/World.h"
@@ -21,8 +22,8 @@ void LoginComponent::Awake() {
 }
 
 void LoginComponent::LoginRetryAction() {
-    netlog::Network(fmt::format("开始登陆时间: {}|登陆失败次数: {}",
-                                GetWorld().GetTime().fixedTime, currentFailureCount));
+    netlog::Network(fmt::format("开始登陆时间: {}|登陆失败次数: {}", GetWorld().GetTime().fixedTime,
+                                currentFailureCount));
     LoginHelper& helper = LoginHelper::Instance();
     if (helper.isLoginSuccess) {
         return;

@@ -115,7 +115,8 @@ void NetworkConfigLoader::ApplyEnvironment(NetworkConfig& config) {
             text.pop_back();
         }
         if (text.empty() || text.find('/') != std::string::npos) {
-            spdlog::error("NetworkConfig: {} must be scheme://host[:port]; ignored", ENV_SERVER_URL);
+            spdlog::error("NetworkConfig: {} must be scheme://host[:port]; ignored",
+                          ENV_SERVER_URL);
             return;
         }
         config.DevServerDomain = config.ProServerDomain = LowerDomain(text);

@@ -8,7 +8,13 @@
 
 namespace bz {
 
-enum class ErrorState : int { Unknown = 0, Error = 1, Aborted = 2, ConnectionTimedOut = 3, TimedOut = 4 };
+enum class ErrorState : int {
+    Unknown = 0,
+    Error = 1,
+    Aborted = 2,
+    ConnectionTimedOut = 3,
+    TimedOut = 4
+};
 
 std::string_view ErrorStateName(ErrorState state);
 

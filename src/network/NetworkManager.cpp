@@ -29,8 +29,7 @@ std::string NetworkManager::PostRequest(const std::string& uri, const std::strin
     return Send(std::move(request), std::move(onSuccess), std::move(onFail));
 }
 
-std::string NetworkManager::GetRequest(const std::string& uri, OnSuccess onSuccess,
-                                       OnFail onFail) {
+std::string NetworkManager::GetRequest(const std::string& uri, OnSuccess onSuccess, OnFail onFail) {
     HttpRequestData request;
     request.url = uri;
     request.method = HttpMethod::Get;
@@ -159,9 +158,9 @@ NetworkError NetworkManager::HandleFailRequest(const HttpResult& result) {
             error.message = "Processing the request Timed Out!";
             break;
     }
-    netlog::Network("HandleFailRequest with error state : " +
-                    std::string(ErrorStateName(error.state)) +
-                    "with error msg : " + error.message.value_or(""));
+    netlog::Network(
+        "HandleFailRequest with error state : " + std::string(ErrorStateName(error.state)) +
+        "with error msg : " + error.message.value_or(""));
     return error;
 }
 

@@ -196,7 +196,8 @@ private:
             curl_easy_setopt(e, CURLOPT_CAINFO, settings_.caFile.c_str());
         }
         if (settings_.requestTimeoutSeconds > 0) {
-            curl_easy_setopt(e, CURLOPT_TIMEOUT, static_cast<long>(settings_.requestTimeoutSeconds));
+            curl_easy_setopt(e, CURLOPT_TIMEOUT,
+                             static_cast<long>(settings_.requestTimeoutSeconds));
         }
         if (settings_.connectTimeoutSeconds > 0) {
             curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT,

@@ -22,8 +22,9 @@ protected:
         ServeLogins(*server, [credits](const RecordedRequest&) {
             json doc = LoginDocument("uid-1", credits);
             doc["config"] = {{"switch_config",
-                              {{"OfferWall", {{"APIKey", "provider-api-key-secret"},
-                                              {"SecurityToken", "provider-token-secret"}}}}}};
+                              {{"OfferWall",
+                                {{"APIKey", "provider-api-key-secret"},
+                                 {"SecurityToken", "provider-token-secret"}}}}}};
             return doc;
         });
         LoginHelper::Instance().LoginRetryAction(nullptr, nullptr);
@@ -46,10 +47,9 @@ TEST_F(ClientTest, ExchangeSendsTheBearerTokenAndTheWholeBalance) {
     const auto requests = server->Requests(kExchange);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].headers.at("authorization"), "Bearer session-token-1");
-    EXPECT_EQ(requests[0].body,
-              R"({"uid":"uid-1","app_pkg":")" + CommonDataCollection::AppPkg() +
-                  R"(","app_version":")" + CommonDataCollection::AppVersion() +
-                  R"(","platform":"Android","credits":120})");
+    EXPECT_EQ(requests[0].body, R"({"uid":"uid-1","app_pkg":")" + CommonDataCollection::AppPkg() +
+                                    R"(","app_version":")" + CommonDataCollection::AppVersion() +
+                                    R"(","platform":"Android","credits":120})");
 }
 
 TEST_F(ClientTest, ExchangeRefusedOrWithoutTokenReportsFalse) {

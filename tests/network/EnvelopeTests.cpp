@@ -63,8 +63,8 @@ TEST(AESUtils, DeriveKeyAndIVMatchesOpenssl) {
 
 TEST(AESUtils, ExplicitKeyOperationsRoundTripForEveryKeyLength) {
     const std::string iv = Base64Encryptor::Encrypt("0123456789abcdef");
-    for (const char* key : {"0123456789abcdef", "0123456789abcdef01234567",
-                            "0123456789abcdef0123456789abcdef"}) {
+    for (const char* key :
+         {"0123456789abcdef", "0123456789abcdef01234567", "0123456789abcdef0123456789abcdef"}) {
         const std::string cipher = AESUtils::AESEncrtyptToStr("plain \xE2\x9C\x93", key, iv);
         EXPECT_EQ(AESUtils::AESDecryptToStr(cipher, key, iv), "plain \xE2\x9C\x93") << key;
     }
@@ -143,9 +143,9 @@ TEST_F(EnvelopeTest, UnreadableEnvelopesAreRefusedAndStoreNothing) {
         {"user not an object", env(EncryptForNet(R"({"user":"u1"})", kPassphrase), goodMeta)},
         {"user without uid",
          env(EncryptForNet(R"({"user":{"credits":5}})", kPassphrase), goodMeta)},
-        {"deep nesting", env(EncryptForNet(std::string(5000, '[') + std::string(5000, ']'),
-                                           kPassphrase),
-                             goodMeta)},
+        {"deep nesting",
+         env(EncryptForNet(std::string(5000, '[') + std::string(5000, ']'), kPassphrase),
+             goodMeta)},
     };
     for (const auto& [name, text] : cases) {
         CommonDataCollection::SetUserId("stored-uid");

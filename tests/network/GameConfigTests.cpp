@@ -92,7 +92,8 @@ TEST_F(GameConfigTest, WrongTypeInOneSectionKeepsItsDefaultAndAppliesTheRest) {
         {"offer wall as number", "switch_config", {{"OfferWall", 7}}},
         {"offer wall key as number", "switch_config", {{"OfferWall", {{"APIKey", 12}}}}},
         {"custom map value as number", "custom_config", {{"AdUnitOWTest", {{"Inter_A", 1}}}}},
-        {"interval over 32 bits", "interstitial_config",
+        {"interval over 32 bits",
+         "interstitial_config",
          {{"IntervalTest", {{"Inter_A", 1099511627776LL}}}}},
         {"interval as float", "interstitial_config", {{"IntervalTest", {{"Inter_A", 2.5}}}}},
         {"interval map as text", "interstitial_config", {{"IntervalTest", "all"}}},
@@ -111,8 +112,7 @@ TEST_F(GameConfigTest, WrongTypeInOneSectionKeepsItsDefaultAndAppliesTheRest) {
         ASSERT_NO_THROW(Parse(doc)) << c.name;
         const std::string s = c.section;
         EXPECT_EQ(Server().SwitchConfig().VpnCheck, s != "switch_config") << c.name;
-        EXPECT_EQ(Server().CustomConfig().AdUnitOWTest.has_value(), s != "custom_config")
-            << c.name;
+        EXPECT_EQ(Server().CustomConfig().AdUnitOWTest.has_value(), s != "custom_config") << c.name;
         EXPECT_EQ(Server().InterstitialConfig().IntervalTest.has_value(),
                   s != "interstitial_config")
             << c.name;
@@ -150,8 +150,8 @@ TEST_F(GameConfigTest, UserMembersMissingOrOfTheWrongTypeKeepTheirDefaults) {
 
 TEST_F(GameConfigTest, ServerTimeOfTheWrongTypeLeavesTheStoredOne) {
     CommonDataCollection::SetLastServerTimestampMS(777);
-    for (const json& bad : {json("1798128000000"), json(1.5e12), json(18446744073709551615ULL),
-                            json(nullptr)}) {
+    for (const json& bad :
+         {json("1798128000000"), json(1.5e12), json(18446744073709551615ULL), json(nullptr)}) {
         json doc = LoginDocument("u1");
         doc["timestamp_milli"] = bad;
         ASSERT_NO_THROW(Parse(doc)) << bad.dump();

@@ -148,8 +148,7 @@ protected:
 
     // Short game frames with real pauses between them, for answers that come over the wire.
     bool PumpUntil(const std::function<bool()>& pred, double seconds = 10.0) {
-        const auto end =
-            std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (std::chrono::steady_clock::now() < end) {
             app->GetWorld().Step(0.02f);
             if (pred()) {

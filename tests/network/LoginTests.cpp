@@ -52,10 +52,9 @@ TEST_F(LoginTest, FirstLoginSendsUidNullAndStoresUserIdAndToken) {
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"android_id", "app_id", "app_pkg", "app_version",
-                                               "carrier", "country", "device_model",
-                                               "device_name", "gaid", "idfa", "idfv", "language",
-                                               "mcc_mnc", "os_version", "platform", "timezone",
-                                               "uid"}));
+                                               "carrier", "country", "device_model", "device_name",
+                                               "gaid", "idfa", "idfv", "language", "mcc_mnc",
+                                               "os_version", "platform", "timezone", "uid"}));
     EXPECT_EQ(requests[0].headers.at("content-type"), "application/json");
     EXPECT_EQ(requests[0].headers.count("authorization"), 0u);
 
@@ -133,8 +132,9 @@ TEST_F(LoginTest, UnreadableAnswerIsOneFailureAndARetry) {
         LoginHelper::DestroyInstance();
         world->GetScheduler().CancelInvoke(*login);
         login->currentFailureCount = 0;
-        server->On("/kv_auth/auth_user",
-                   [answer](const RecordedRequest&) { return Reply{200, answer}; });
+        server->On("/kv_auth/auth_user", [answer](const RecordedRequest&) {
+            return Reply{200, answer};
+        });
         LogCapture log;
         login->LoginRetryAction();
         ASSERT_TRUE(Pump([this] { return login->currentFailureCount > 0; })) << name;

@@ -1,17 +1,17 @@
+#include "NetworkFixture.h"
+
 #include <httplib.h>
 #include <netinet/in.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/spdlog.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
 
-#include "NetworkFixture.h"
 #include "network/AESUtils.h"
 #include "network/GameConfigHelper.h"
 #include "network/LoginHelper.h"
@@ -66,7 +66,9 @@ void Serve(TestServer::Impl& impl, const httplib::Request& req, httplib::Respons
 
 void Start(TestServer::Impl& impl, int& port) {
     TestServer::Impl* p = &impl;
-    auto handler = [p](const httplib::Request& req, httplib::Response& res) { Serve(*p, req, res); };
+    auto handler = [p](const httplib::Request& req, httplib::Response& res) {
+        Serve(*p, req, res);
+    };
     impl.server->Post(R"(/.*)", handler);
     impl.server->Get(R"(/.*)", handler);
     port = impl.server->bind_to_any_port("127.0.0.1");

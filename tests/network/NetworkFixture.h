@@ -68,8 +68,8 @@ std::string MakeEnvelope(const nlohmann::json& document, const std::string& toke
 nlohmann::json LoginDocument(const std::string& uid, int credits = 120);
 
 // Installs a login handler that answers like the game server: a new uid for uid null.
-void ServeLogins(TestServer& server, std::function<nlohmann::json(const RecordedRequest&)> doc =
-                                         nullptr);
+void ServeLogins(TestServer& server,
+                 std::function<nlohmann::json(const RecordedRequest&)> doc = nullptr);
 
 // Collects the log lines written while it lives.
 class LogCapture final {

@@ -246,8 +246,9 @@ TEST_F(RequestLayerTest, PlainHttpOnlyToLoopback) {
     // A whole URL in plain HTTP to another host never leaves the machine.
     auto errors = std::make_shared<std::vector<NetworkError>>();
     NetworkManager::Instance().ConfigHTTPHeader(NetworkManager::HeaderMap{});
-    NetworkManager::Instance().GetRequest("http://game.example.com/json/", nullptr,
-                                          [errors](const NetworkError& e) { errors->push_back(e); });
+    NetworkManager::Instance().GetRequest(
+        "http://game.example.com/json/", nullptr,
+        [errors](const NetworkError& e) { errors->push_back(e); });
     ASSERT_TRUE(Settle());
     ASSERT_EQ(errors->size(), 1u);
     EXPECT_EQ((*errors)[0].state, ErrorState::Error);
@@ -262,7 +263,8 @@ TEST_F(RequestLayerTest, HttpsTrustsTheConfiguredCaFileOnly) {
     }
     const std::string d = dir.string();
     const std::string script =
-        "cd '" + d + "' && "
+        "cd '" + d +
+        "' && "
         "openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 "
         "-subj '/CN=Test CA' >/dev/null 2>&1 && "
         "openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr "
@@ -321,8 +323,7 @@ TEST(NetworkConfigLoader, ReadsEveryFieldAndRefusesWrongTypes) {
          {std::string("[]"), std::string("{") + R"("ProServerDomain":"a","ApplicationId":"x"})",
           "{" + base + R"(,"MaxConnectionPerServer":256})",
           "{" + base + R"(,"RequestTimeout":"60"})",
-          "{" + base + R"(,"ProServerDomainBackUp":"b"})",
-          "{" + base + R"(,"SecretKey":5})"}) {
+          "{" + base + R"(,"ProServerDomainBackUp":"b"})", "{" + base + R"(,"SecretKey":5})"}) {
         EXPECT_THROW(NetworkConfigLoader::Parse(bad), std::runtime_error) << bad;
     }
 }
