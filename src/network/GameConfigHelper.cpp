@@ -180,7 +180,7 @@ void GameConfigHelper::ParseJson(std::string_view jsonStr) {
             ApplySection(*config, GameConfigConst::CUSTOM_CONFIG, "CustomConfig", ReadCustomConfig,
                          [&server](bz::CustomConfig c) { server.SetCustomConfig(std::move(c)); });
             ApplySection(*config, GameConfigConst::VIDEO_CONFIG, "VideoConfig", ReadVideoConfig,
-                         [&server](bz::VideoConfig c) { server.SetVideoConfig(c); });
+                         [&server](bz::VideoConfig c) { server.SetVideoConfig(std::move(c)); });
             ApplySection(*config, GameConfigConst::INTERSTITAL_CONFIG, "InterstitialConfig",
                          ReadInterstitialConfig, [&server](bz::InterstitialConfig c) {
                              server.SetInterstitialConfig(std::move(c));

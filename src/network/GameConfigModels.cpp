@@ -121,26 +121,41 @@ CustomConfig ReadCustomConfig(const json& section) {
     return c;
 }
 
+namespace {
+
+// A map of placement name to a 32-bit integer, or null (no map).
+std::optional<std::map<std::string, int32_t, std::less<>>> ReadPlacementInts(
+    const json& section, std::string_view name) {
+    const json* limits = Member(section, name);
+    if (!limits || limits->is_null()) {
+        return std::nullopt;
+    }
+    RequireObject(*limits, name);
+    std::map<std::string, int32_t, std::less<>> map;
+    for (auto it = limits->begin(); it != limits->end(); ++it) {
+        if (!IsInt32(*it)) {
+            throw ConfigTypeError(std::string(name) + "." + it.key() +
+                                  " is not a 32-bit integer");
+        }
+        map[it.key()] = it->get<int32_t>();
+    }
+    return map;
+}
+
+}  // namespace
+
 InterstitialConfig ReadInterstitialConfig(const json& section) {
     RequireObject(section, "interstitial_config");
     InterstitialConfig c;
-    if (const json* limits = Member(section, "IntervalTest"); limits && !limits->is_null()) {
-        RequireObject(*limits, "IntervalTest");
-        std::map<std::string, int32_t, std::less<>> map;
-        for (auto it = limits->begin(); it != limits->end(); ++it) {
-            if (!IsInt32(*it)) {
-                throw ConfigTypeError("IntervalTest." + it.key() + " is not a 32-bit integer");
-            }
-            map[it.key()] = it->get<int32_t>();
-        }
-        c.IntervalTest = std::move(map);
-    }
+    c.IntervalTest = ReadPlacementInts(section, "IntervalTest");
     return c;
 }
 
 VideoConfig ReadVideoConfig(const json& section) {
     RequireObject(section, "video_config");
-    return {};
+    VideoConfig c;
+    c.HourlyCap = ReadPlacementInts(section, "HourlyCap");
+    return c;
 }
 
 BannerConfig ReadBannerConfig(const json& section) {

@@ -41,7 +41,6 @@ struct CustomConfig final {
     std::optional<std::map<std::string, bool, std::less<>>> AdUnitOWTest;
 };
 
-struct VideoConfig final : BaseAdsConfig {};
 struct BannerConfig final : BaseAdsConfig {};
 
 // The "user" member of the login document; absent members keep these defaults.

@@ -10,4 +10,12 @@ void ServerDataManager::SetInterstitialConfig(bz::InterstitialConfig config) {
     RemoteConfigHolder::Instance().SetInterstitialConfig(std::move(config));
 }
 
+const VideoConfig& ServerDataManager::VideoConfig() const {
+    return RemoteConfigHolder::Instance().GetVideoConfig();
+}
+
+void ServerDataManager::SetVideoConfig(bz::VideoConfig config) {
+    RemoteConfigHolder::Instance().SetVideoConfig(std::move(config));
+}
+
 }  // namespace bz

@@ -28,14 +28,14 @@ public:
     // Sections start at their defaults, so readers never see a missing one.
     const bz::GameSwitchConfig& SwitchConfig() const { return switchConfig_; }
     const bz::CustomConfig& CustomConfig() const { return customConfig_; }
-    const bz::VideoConfig& VideoConfig() const { return videoConfig_; }
     const bz::BannerConfig& BannerConfig() const { return bannerConfig_; }
-    // Kept with the player state, whose advert checkpoints read it.
+    // These two are kept with the player state, whose advert pacing reads them.
     const bz::InterstitialConfig& InterstitialConfig() const;
+    const bz::VideoConfig& VideoConfig() const;
 
     void SetSwitchConfig(bz::GameSwitchConfig config) { switchConfig_ = std::move(config); }
     void SetCustomConfig(bz::CustomConfig config) { customConfig_ = std::move(config); }
-    void SetVideoConfig(bz::VideoConfig config) { videoConfig_ = config; }
+    void SetVideoConfig(bz::VideoConfig config);
     void SetBannerConfig(bz::BannerConfig config) { bannerConfig_ = config; }
     void SetInterstitialConfig(bz::InterstitialConfig config);
 
@@ -45,7 +45,6 @@ private:
 
     bz::GameSwitchConfig switchConfig_;
     bz::CustomConfig customConfig_;
-    bz::VideoConfig videoConfig_;
     bz::BannerConfig bannerConfig_;
 };
 

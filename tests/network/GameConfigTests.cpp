@@ -30,7 +30,7 @@ TEST_F(GameConfigTest, FullAnswerFillsUserSectionsAndServerTime) {
           {"OfferWall",
            {{"Platform", "tapjoy"}, {"APIKey", "k"}, {"Placement", "Wall"}, {"IsOn", true}}}}},
         {"custom_config", {{"AdUnitOWTest", {{"Video_MainFreeAnimal", true}}}}},
-        {"video_config", json::object()},
+        {"video_config", {{"HourlyCap", {{"Default", 6}, {"Video_MainFreeAnimal", 3}}}}},
         {"interstitial_config", {{"IntervalTest", {{"Inter_MainMergeAnimal", 10}}}}},
         {"banner_config", json::object()}};
     Parse(doc, "token-1");
@@ -61,6 +61,8 @@ TEST_F(GameConfigTest, FullAnswerFillsUserSectionsAndServerTime) {
     EXPECT_TRUE(Server().CustomConfig().AdUnitOWTest->at("Video_MainFreeAnimal"));
     ASSERT_TRUE(Server().InterstitialConfig().IntervalTest.has_value());
     EXPECT_EQ(Server().InterstitialConfig().IntervalTest->at("Inter_MainMergeAnimal"), 10);
+    ASSERT_TRUE(Server().VideoConfig().HourlyCap.has_value());
+    EXPECT_EQ(Server().VideoConfig().HourlyCap->at("Video_MainFreeAnimal"), 3);
     EXPECT_EQ(CommonDataCollection::LastServerTimestampMS(), 1798128000000);
 }
 
@@ -98,6 +100,7 @@ TEST_F(GameConfigTest, WrongTypeInOneSectionKeepsItsDefaultAndAppliesTheRest) {
         {"interval as float", "interstitial_config", {{"IntervalTest", {{"Inter_A", 2.5}}}}},
         {"interval map as text", "interstitial_config", {{"IntervalTest", "all"}}},
         {"video as text", "video_config", "v"},
+        {"hourly cap as text", "video_config", {{"HourlyCap", {{"Default", "6"}}}}},
     };
     for (const Case& c : cases) {
         ServerDataManager::DestroyInstance();
