@@ -6,6 +6,7 @@
 #include "screens/MergeItems.h"
 #include "screens/MergeView.h"
 #include "screens/RewardViews.h"
+#include "screens/StarExchangeView.h"
 #include "screens/UpgradeView.h"
 
 namespace bz {
@@ -17,6 +18,7 @@ void RegisterScreenComponents() {
     RegisterComponent<PlayerLvUpView>("PlayerLvUpView");
     RegisterComponent<OfflineView>("OfflineView");
     RegisterComponent<UpgradeView>("UpgradeView");
+    RegisterComponent<StarExchangeView>("StarExchangeView");
     RegisterComponent<PitItem>("PitItem");
     RegisterComponent<PetItem>("PetItem");
     RegisterComponent<BoxItem>("BoxItem");
