@@ -20,6 +20,7 @@
 #include "engine/render/MediaComponents.h"
 #include "numbers/RandomUtils.h"
 #include "islands/IslandComponents.h"
+#include "quiz/QuizView.h"
 #include "screens/ScreenComponents.h"
 #include "shell/GameApp.h"
 
@@ -135,6 +136,7 @@ int main(int argc, char** argv) {
     if (!o.demo) {
         bz::RegisterScreenComponents();
         bz::RegisterIslandComponents();
+        bz::RegisterQuizComponents();
         return RunTheGame(o, dataDir);
     }
     bz::InitLog(dataDir);
