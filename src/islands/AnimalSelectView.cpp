@@ -12,6 +12,7 @@
 #include "engine/Ui.h"
 #include "engine/fx/Animator.h"
 #include "islands/IslandViewUtils.h"
+#include "numbers/NumberText.h"
 #include "persistence/CommonDataCollection.h"
 #include "rules/BuildingDataManager.h"
 #include "rules/GameServices.h"
@@ -55,8 +56,8 @@ void AnimalSelectItem::UpdateItem(int32_t animalId, bool inUse) {
     SetText(_Name, config.name);
     Image* button = _BtnAction ? _BtnAction->GetNode().GetComponent<Image>() : nullptr;
     if (isUnlocked) {
-        SetText(_TapRevenue, config.coin_per_click.ToString());
-        SetText(_IdleRevenue, config.coin_per_sec.ToString());
+        SetText(_TapRevenue, NumberText::Coins(config.coin_per_click));
+        SetText(_IdleRevenue, NumberText::Coins(config.coin_per_sec));
         if (_Sprite) {
             _Sprite->sprite = RowSprite(config.sprite);
         }
@@ -113,8 +114,8 @@ void AnimalSelectItem::OnActionBtnClick() {
     AnalyticsService().DesignEvent("AnimalSelect", "Assign");
     buildings.AddResident(config.building_id, config.animal_id);
     UIManager::Instance().ShowToast(fmt::format("Coins Per Tap ↑: {}  Coins Per Sec ↑: {}",
-                                                config.coin_per_click.ToString(),
-                                                config.coin_per_sec.ToString()));
+                                                NumberText::Coins(config.coin_per_click),
+                                                NumberText::Coins(config.coin_per_sec)));
 }
 
 void AnimalSelectItem::Load(TemplateReader& reader) {

@@ -5,8 +5,10 @@
 
 #include <vector>
 
+#include "numbers/TimeUtils.h"
 #include "persistence/AESEncryptor.h"
 #include "persistence/Base64Encryptor.h"
+#include "persistence/BaseJsonCollection.h"
 #include "persistence/CollectionCatalog.h"
 #include "persistence/PersistenceManager.h"
 
@@ -76,13 +78,18 @@ std::string ExportSaveArchive() {
     std::string data = Base64Encryptor::Encrypt(Compress(plain));
     ordered_json archive = ordered_json::object();
     archive["format"] = kSaveArchiveFormat;
+    // Readers of format 1 skip members they do not know, so the date needs no new format.
+    archive["exported"] = TimeUtils::GetCurrentUTCSeconds();
     archive["size"] = plain.size();
     archive["data"] = data;
     archive["sha256"] = Sha256Hex(data);
     return archive.dump(2) + "\n";
 }
 
-void ImportSaveArchive(const std::string& archiveText) {
+namespace {
+
+// The collections of a valid archive by name; throws SaveArchiveError on any fault.
+ordered_json DecodeArchive(const std::string& archiveText) {
     ordered_json archive = ordered_json::parse(archiveText, nullptr, false);
     if (!archive.is_object() || !archive.contains("format") ||
         !archive["format"].is_number_integer() || !archive.contains("data") ||
@@ -116,6 +123,45 @@ void ImportSaveArchive(const std::string& archiveText) {
             throw SaveArchiveError("the archive holds an unknown collection " + name);
         }
     }
+    return all;
+}
+
+}  // namespace
+
+SaveArchiveSummary InspectSaveArchive(const std::string& archiveText) {
+    const ordered_json all = DecodeArchive(archiveText);
+    // Every collection must read, as for a restore.
+    for (const CollectionEntry& entry : AllCollections()) {
+        auto it = all.find(std::string(entry.name));
+        if (it == all.end()) {
+            continue;
+        }
+        try {
+            entry.parse(it->dump());
+        } catch (const std::exception& e) {
+            throw SaveArchiveError("the archive's " + std::string(entry.name) +
+                                   " is not valid: " + e.what());
+        }
+    }
+    SaveArchiveSummary summary;
+    const ordered_json archive = ordered_json::parse(archiveText, nullptr, false);
+    if (archive.contains("exported") && archive["exported"].is_number_integer()) {
+        summary.exportedAt = archive["exported"].get<int64_t>();
+    }
+    auto common = all.find(kBaseJsonCollectionName);
+    if (common != all.end() && common->is_object()) {
+        if (auto lv = common->find("PlayerLv"); lv != common->end() && lv->is_number_integer()) {
+            summary.playerLv = lv->get<int32_t>();
+        }
+        if (auto coins = common->find("Coins"); coins != common->end()) {
+            summary.coins = coins->is_string() ? coins->get<std::string>() : coins->dump();
+        }
+    }
+    return summary;
+}
+
+void ImportSaveArchive(const std::string& archiveText) {
+    const ordered_json all = DecodeArchive(archiveText);
     PersistenceManager& pm = PersistenceManager::Instance();
     std::vector<PrefsWrite> writes;
     for (const CollectionEntry& entry : AllCollections()) {

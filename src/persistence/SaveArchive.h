@@ -1,6 +1,7 @@
 // One portable backup text of the whole player state, and its restore.
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -19,6 +20,16 @@ public:
 // "sha256":hex digest of the data text}. Throws SaveArchiveError when a stored entry is
 // unreadable (an archive never leaves a collection out silently).
 std::string ExportSaveArchive();
+
+// What a player is shown before a restore replaces their game.
+struct SaveArchiveSummary final {
+    int32_t playerLv = 0;
+    std::string coins;       // the stored coin text, e.g. "12.3M"
+    int64_t exportedAt = 0;  // UTC seconds; 0 for an archive that does not say
+};
+
+// Runs every check of ImportSaveArchive without changing anything; throws SaveArchiveError.
+SaveArchiveSummary InspectSaveArchive(const std::string& archiveText);
 
 // Checks the whole archive first (format, checksum, every collection parses), then replaces
 // every collection in one store transaction; collections absent from the archive are

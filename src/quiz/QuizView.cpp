@@ -1,8 +1,8 @@
 #include "quiz/QuizView.h"
 
-#include <algorithm>
-
 #include <spdlog/spdlog.h>
+
+#include <algorithm>
 
 #include "ads/AdsServices.h"
 #include "ads/VideoLoadingManager.h"
@@ -12,6 +12,7 @@
 #include "engine/World.h"
 #include "engine/fx/ParticleSystem.h"
 #include "numbers/NodeExt.h"
+#include "numbers/NumberText.h"
 #include "persistence/CommonDataCollection.h"
 #include "rules/AnimalDataManager.h"
 #include "rules/CurrencyDataManager.h"
@@ -199,18 +200,20 @@ void QuizView::InitView() {
             ScreenUtils::SetSprite(_Sprite, ScreenUtils::TableSprite(animal->sprite));
         }
         SetText(_RewardText, "X1");
-        ScreenUtils::SetSprite(_RewardIcon, ScreenUtils::AtlasSprite("CommonAtlas", "icon_animal_x1"));
+        ScreenUtils::SetSprite(_RewardIcon,
+                               ScreenUtils::AtlasSprite("CommonAtlas", "icon_animal_x1"));
     } else {
         coinsReward = reward && reward->dataType == kBoxCoin
                           ? BigNumber(reward->numDecimals, reward->numDigits)
                           : BigNumber::Zero();
         const SpriteRef coins = ScreenUtils::AtlasSprite("CommonAtlas", "icon_coin_x3");
         ScreenUtils::SetSprite(_Sprite, coins);
-        SetText(_RewardText, coinsReward.ToString());
-        ScreenUtils::SetSprite(_RewardIcon, ScreenUtils::AtlasSprite("CommonAtlas", "icon_coin_x1"));
+        SetText(_RewardText, NumberText::Coins(coinsReward));
+        ScreenUtils::SetSprite(_RewardIcon,
+                               ScreenUtils::AtlasSprite("CommonAtlas", "icon_coin_x1"));
         if (_SingleReward) {
             ScreenUtils::SetSprite(_SingleReward->GetComponent<Image>(), coins);
-            SetText(FirstChildText(_SingleReward), coinsReward.ToString());
+            SetText(FirstChildText(_SingleReward), NumberText::Coins(coinsReward));
         }
     }
     if (quizzes.empty()) {
@@ -295,7 +298,7 @@ void QuizView::ShowClaimPanel() {
         SetActive(_SingleReward, true);
         SetActive(_DoubleReward, false);
         const BigNumber shown = isCorrect ? coinsReward * 2.0 : coinsReward;
-        SetText(FirstChildText(_SingleReward), shown.ToString());
+        SetText(FirstChildText(_SingleReward), NumberText::Coins(shown));
         SetText(upgradeLabel, "GET X2");
     }
     SetActive(_ClaimPanel, true);
@@ -354,8 +357,8 @@ void QuizView::Grant() {
 }
 
 void QuizView::SendAnimal() {
-    const int32_t level = std::min(baseLevel + (isCorrect ? 1 : 0) + (isUpgrade ? 1 : 0),
-                                   TopAnimalLevel());
+    const int32_t level =
+        std::min(baseLevel + (isCorrect ? 1 : 0) + (isUpgrade ? 1 : 0), TopAnimalLevel());
     AnimalDataManager::Instance().DropPetData(level);
     AnalyticsService().ProgressionEvent(ProgressionStatus::Complete, "Quiz",
                                         std::to_string(quizId));

@@ -6,6 +6,7 @@
 #include "screens/MergeItems.h"
 #include "screens/MergeView.h"
 #include "screens/RewardViews.h"
+#include "screens/SettingView.h"
 #include "screens/UpgradeView.h"
 
 namespace bz {
@@ -22,6 +23,11 @@ void RegisterScreenComponents() {
     RegisterComponent<BoxItem>("BoxItem");
     RegisterComponent<MergeAnimalBtn>("MergeAnimalBtn");
     RegisterComponent<UpgradeItem>("UpgradeItem");
+    RegisterComponent<SettingView>("SettingView");
+    RegisterComponent<RateUsView>("RateUsView");
+    RegisterComponent<ConfirmView>("ConfirmView");
+    RegisterComponent<ReviewDialogView>("ReviewDialogView");
+    InstallDesktopReview();
     InstallAdsServices();
 }
 

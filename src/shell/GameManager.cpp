@@ -11,6 +11,7 @@
 #include "engine/Template.h"
 #include "engine/TimerComponent.h"
 #include "engine/World.h"
+#include "numbers/NumberText.h"
 #include "numbers/TimeUtils.h"
 #include "numbers/VersionUtils.h"
 #include "persistence/CommonDataCollection.h"
@@ -89,6 +90,7 @@ void GameManager::InitGameData() {
 
 void GameManager::Start() {
     InitGameData();
+    NumberText::SetStyle(static_cast<NumberStyle>(CommonDataCollection::NumberStyle()));
     Display().SetOrientation(ScreenOrientation::Portrait);
     SoundManager::Instance().PlayMusic(Musics::BGM_GAME);
     fingerDown = GetWorld().GetInput().onFingerDown.Connect(

@@ -13,13 +13,13 @@ void QuizCSVAutoReader::Validate(const CSVTable& table) const {
         const std::size_t line = i < rows.size() ? rows[i].SourceLine() : 0;
         if (quiz.options.size() < 2) {
             throw CsvError(CsvError::Kind::BadRow, table.AssetPath(), line,
-                           fmt::format("quiz {} has {} option(s), two are shown",
-                                       quiz.quiz_id, quiz.options.size()));
+                           fmt::format("quiz {} has {} option(s), two are shown", quiz.quiz_id,
+                                       quiz.options.size()));
         }
         if (quiz.answer != 0 && quiz.answer != 1) {
-            throw CsvError(CsvError::Kind::BadRow, table.AssetPath(), line,
-                           fmt::format("quiz {} has answer {}, it must be 0 or 1", quiz.quiz_id,
-                                       quiz.answer));
+            throw CsvError(
+                CsvError::Kind::BadRow, table.AssetPath(), line,
+                fmt::format("quiz {} has answer {}, it must be 0 or 1", quiz.quiz_id, quiz.answer));
         }
     }
     // The window asks the questions by count, so the ids must be 0 to count - 1.

@@ -195,5 +195,28 @@ TEST_F(Look, Quiz) {
     Shot("QuizClaim");
 }
 
+TEST_F(Look, Settings) {
+    Start();
+    Run("press MenuView/_BtnSetting");
+    Wait(0.6f);
+    ASSERT_TRUE(UIManager::Instance().IsWindowOpened("SettingView")) << Run("windows");
+    Shot("SettingView");
+    Run("press SettingView/_BtnCopySave");
+    Run("press SettingView/_BtnRestoreSave");
+    Wait(0.6f);
+    ASSERT_TRUE(UIManager::Instance().IsWindowOpened("ConfirmView")) << Run("windows");
+    Shot("RestoreConfirm");
+}
+
+TEST_F(Look, Rating) {
+    Start();
+    OpenPopUp("RateUsView", 0.6f);
+    Run("press RateUsView/_BtnRateUs");
+    Wait(0.6f);
+    ASSERT_TRUE(UIManager::Instance().IsWindowOpened("ReviewDialogView")) << Run("windows");
+    Run("press ReviewDialogView/_Stars/Star3");
+    Shot("ReviewDialog");
+}
+
 }  // namespace
 }  // namespace bz::test

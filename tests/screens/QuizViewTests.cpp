@@ -45,8 +45,10 @@ protected:
         return UIManager::Instance().GetOpenedWindowComponent<QuizView>("QuizView");
     }
     int32_t Answer() {
-        return AutoCsvReaderManager::Instance().QuizCSVAutoModelDic().at(
-            CommonDataCollection::QuizCount()).answer;
+        return AutoCsvReaderManager::Instance()
+            .QuizCSVAutoModelDic()
+            .at(CommonDataCollection::QuizCount())
+            .answer;
     }
     // Presses the right or the wrong option and waits out the blinking.
     void Answer(bool right) {
@@ -120,8 +122,10 @@ TEST_F(Quiz, AnsweringMarksBothOptionsAndASecondAnswerIsIgnored) {
     EXPECT_EQ(OptionText(1), second + (firstRight ? " (X)" : " (O)"));
     const Color right = NodeExt::ToColor(QuizView::COLOR_CORRECT);
     const Color wrong = NodeExt::ToColor(QuizView::COLOR_INCORRECT);
-    EXPECT_EQ(View()->_BtnOption1->GetNode().GetComponent<Image>()->color, firstRight ? right : wrong);
-    EXPECT_EQ(View()->_BtnOption2->GetNode().GetComponent<Image>()->color, firstRight ? wrong : right);
+    EXPECT_EQ(View()->_BtnOption1->GetNode().GetComponent<Image>()->color,
+              firstRight ? right : wrong);
+    EXPECT_EQ(View()->_BtnOption2->GetNode().GetComponent<Image>()->color,
+              firstRight ? wrong : right);
     // Three blinks of half a second before the panel.
     Wait(1.2f);
     EXPECT_FALSE(View()->_ClaimPanel->ActiveSelf());
@@ -151,15 +155,15 @@ TEST_F(Quiz, AnimalBoxStartsFourBelowTheGameLevelAtLeastOne) {
         threes += pit.dataType == 0 && pit.level == 3 ? 1 : 0;
     }
     EXPECT_EQ(threes, 1) << "one animal of level 3 on the board";
-    EXPECT_NE(std::find(analytics.progressions.begin(), analytics.progressions.end(),
-                        "Complete:Quiz:0"),
-              analytics.progressions.end());
+    EXPECT_NE(
+        std::find(analytics.progressions.begin(), analytics.progressions.end(), "Complete:Quiz:0"),
+        analytics.progressions.end());
 }
 
 TEST_F(Quiz, EveryExitAdvancesTheQuestionAndTheLastWrapsToTheFirst) {
     Start();
-    const auto rows = static_cast<int32_t>(
-        AutoCsvReaderManager::Instance().QuizCSVAutoModelDic().size());
+    const auto rows =
+        static_cast<int32_t>(AutoCsvReaderManager::Instance().QuizCSVAutoModelDic().size());
     CommonDataCollection::SetQuizCount(rows - 2);
     const BigNumber coins = CommonDataCollection::Coins();
 
