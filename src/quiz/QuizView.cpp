@@ -302,7 +302,8 @@ void QuizView::ShowClaimPanel() {
         SetText(upgradeLabel, "GET X2");
     }
     SetActive(_ClaimPanel, true);
-    if (_ClaimPanel) {
+    // Players who asked for calm motion get the panel without the pop.
+    if (_ClaimPanel && !CommonDataCollection::ReducedMotion()) {
         _ClaimPanel->SetLocalScale(glm::vec3(0.85f));
         DoScale(*_ClaimPanel, 1.0f, 0.3f).SetEase(Ease::OutBack);
     }

@@ -424,6 +424,15 @@ void ConfirmView::OnWindowClose() {
     onYes = nullptr;
 }
 
+void ConfirmGemSpending(int32_t gems, std::function<void()> spend) {
+    if (!CommonDataCollection::ConfirmGemSpending() ||
+        gems < CommonDataCollection::GemConfirmThreshold()) {
+        spend();
+        return;
+    }
+    ConfirmView::Ask("SPEND GEMS?", fmt::format("Spend {0} gems on this?", gems), std::move(spend));
+}
+
 // --- ReviewDialogView ----------------------------------------------------------------------
 
 void ReviewDialogView::Load(TemplateReader& reader) {

@@ -2,6 +2,7 @@
 // own settings with the save backup), the rating window and the review request behind it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -130,6 +131,9 @@ public:
 
     std::function<void()> onDone;
 };
+
+// Runs spend at once, or after a yes when the player asked to confirm spending of this size.
+void ConfirmGemSpending(int32_t gems, std::function<void()> spend);
 
 // Installs the dialog as the review service (desktop builds and tests).
 void InstallDesktopReview();

@@ -12,7 +12,9 @@
 #include "persistence/CommonDataCollection.h"
 #include "persistence/PersistenceManager.h"
 #include "persistence/SaveArchive.h"
+#include "rules/PlayerDataManager.h"
 #include "screens/SettingView.h"
+#include "screens/UpgradeView.h"
 #include "shell/SoundManager.h"
 #include "shell/Toast.h"
 #include "shell/UIManager.h"
@@ -206,6 +208,40 @@ TEST_F(Settings, RatingRunsTheReviewAfterTheWindowClosed) {
     Run("press ReviewDialogView/_BtnNotNow");
     EXPECT_FALSE(ReviewHelper::Running());
     EXPECT_FALSE(ReviewHelper::playReviewInfo.has_value());
+}
+
+TEST_F(Settings, BigGemSpendingWaitsForAYesUnlessSwitchedOff) {
+    Start();
+    CommonDataCollection::SetGemConfirmThreshold(1);
+    UIManager::Instance().OpenWindow("MenuView", 3);
+    Wait(0.1f);
+    Run("press MenuView/_BtnUpgrade");
+    Wait(0.3f);
+    auto* upgrades = UIManager::Instance().GetOpenedWindowComponent<UpgradeView>("UpgradeView");
+    ASSERT_NE(upgrades, nullptr);
+    const int32_t id = upgrades->Items()[0]->localModel->item_id;
+    const int32_t price = PlayerDataManager::Instance().GetUpgradeGemPrice(id);
+    CommonDataCollection::SetGems(price * 10);
+
+    Run("press UpgradeView/_Container/0/BtnGem");
+    Wait(0.3f);
+    ASSERT_TRUE(UIManager::Instance().IsWindowOpened("ConfirmView"));
+    EXPECT_EQ(CommonDataCollection::Gems(), price * 10);
+    Run("press ConfirmView/_BtnNo");
+    Wait(0.3f);
+    EXPECT_EQ(PlayerDataManager::Instance().GetBuffLevel(id), 0);
+    Run("press UpgradeView/_Container/0/BtnGem");
+    Wait(0.3f);
+    Run("press ConfirmView/_BtnYes");
+    EXPECT_EQ(CommonDataCollection::Gems(), price * 9);
+    EXPECT_EQ(PlayerDataManager::Instance().GetBuffLevel(id), 1);
+
+    CommonDataCollection::SetConfirmGemSpending(false);
+    const int32_t gems = CommonDataCollection::Gems();
+    const int32_t next = PlayerDataManager::Instance().GetUpgradeGemPrice(id);
+    Run("press UpgradeView/_Container/0/BtnGem");
+    EXPECT_FALSE(UIManager::Instance().IsWindowOpened("ConfirmView"));
+    EXPECT_EQ(CommonDataCollection::Gems(), gems - next);
 }
 
 }  // namespace
