@@ -4,6 +4,7 @@
 #include <spdlog/spdlog.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "numbers/Clock.h"
 #include "persistence/AESEncryptor.h"
 #include "persistence/MD5Encryptor.h"
+#include "persistence/ResilientPrefsStore.h"
 #include "persistence/StorePassword.h"
 
 namespace bz {
@@ -75,8 +77,29 @@ void PersistenceManager::Configure(std::unique_ptr<IPrefsStore> store,
 
 void PersistenceManager::ConfigureDefault(const std::filesystem::path& dataDir) {
     std::string password = LoadStorePassword();
-    Configure(std::make_unique<SqlitePrefsStore>(dataDir / kPrefsFileName), dataDir,
+    Configure(std::make_unique<ResilientPrefsStore>(dataDir / kPrefsFileName), dataDir,
               std::move(password));
+}
+
+ResilientPrefsStore* PersistenceManager::Resilient() {
+    return dynamic_cast<ResilientPrefsStore*>(store_.get());
+}
+
+void PersistenceManager::StorageTick(int64_t nowMs) {
+    if (ResilientPrefsStore* store = Resilient()) {
+        store->Tick(nowMs);
+    }
+}
+
+void PersistenceManager::FlushStorage() {
+    if (ResilientPrefsStore* store = Resilient()) {
+        store->FlushAndCheckpoint();
+    }
+}
+
+std::optional<std::string> PersistenceManager::TakeStorageNotice() {
+    ResilientPrefsStore* store = Resilient();
+    return store ? store->TakeNotice() : std::nullopt;
 }
 
 void PersistenceManager::EnsureConfigured() {
@@ -107,14 +130,46 @@ std::filesystem::path PersistenceManager::FilePath(std::string_view key) const {
     return dataDir_ / "Files" / (HashedKey(key) + ".save");
 }
 
+bool PersistenceManager::Write(std::string key, std::optional<std::string> value) {
+    if (batchDepth_ > 0) {
+        std::erase_if(batch_, [&key](const PrefsWrite& w) { return w.key == key; });
+        batch_.push_back({std::move(key), std::move(value)});
+        return true;
+    }
+    return value ? store_->SetString(key, *value) : store_->DeleteKey(key);
+}
+
+void PersistenceManager::BeginBatch() {
+    ++batchDepth_;
+}
+
+bool PersistenceManager::CommitBatch() {
+    if (batchDepth_ == 0 || --batchDepth_ > 0) {
+        return true;
+    }
+    EnsureConfigured();
+    std::vector<PrefsWrite> writes = std::move(batch_);
+    batch_.clear();
+    return writes.empty() || store_->Apply(writes);
+}
+
 bool PersistenceManager::SetPrefs(std::string_view key, std::string_view val) {
     EnsureConfigured();
-    return store_->SetString(HashedKey(key), AESEncryptor::Encrypt(val, password_));
+    return Write(HashedKey(key), AESEncryptor::Encrypt(val, password_));
 }
 
 std::optional<std::string> PersistenceManager::GetPrefs(std::string_view key) {
     EnsureConfigured();
-    std::optional<std::string> stored = store_->GetString(HashedKey(key));
+    const std::string hashed = HashedKey(key);
+    std::optional<std::string> stored;
+    // A batch's own writes are read back before they land.
+    auto it = std::find_if(batch_.begin(), batch_.end(),
+                           [&hashed](const PrefsWrite& w) { return w.key == hashed; });
+    if (it != batch_.end()) {
+        stored = it->value;
+    } else {
+        stored = store_->GetString(hashed);
+    }
     if (!stored) {
         return std::nullopt;
     }
@@ -123,7 +178,7 @@ std::optional<std::string> PersistenceManager::GetPrefs(std::string_view key) {
 
 void PersistenceManager::DeletePrefs(std::string_view key) {
     EnsureConfigured();
-    store_->DeleteKey(HashedKey(key));
+    Write(HashedKey(key), std::nullopt);
 }
 
 bool PersistenceManager::SetFile(std::string_view key, std::string_view val) {

@@ -15,6 +15,7 @@
 #include "numbers/TimeUtils.h"
 #include "numbers/VersionUtils.h"
 #include "persistence/CommonDataCollection.h"
+#include "persistence/PersistenceManager.h"
 #include "platform/PlatformServices.h"
 #include "rules/PlayerDataManager.h"
 #include "shell/SoundManager.h"
@@ -108,6 +109,16 @@ void GameManager::OnTimerUpdate(Timer& timer) {
     RewardedVideoPacing().UpdateStatus(dt);
     AdMediation().UpdateBannerStatus(dt);
     PlayerDataManager::Instance().UpdateStaticInterDelta(dt);
+    KeepStorage(dt);
+}
+
+void GameManager::KeepStorage(float dt) {
+    storageClockMs += static_cast<double>(dt) * 1000.0;
+    PersistenceManager& persistence = PersistenceManager::Instance();
+    persistence.StorageTick(static_cast<int64_t>(storageClockMs));
+    if (std::optional<std::string> notice = persistence.TakeStorageNotice()) {
+        UIManager::Instance().ShowToast(*notice);
+    }
 }
 
 void GameManager::OnUserAction(Finger&) {
@@ -121,6 +132,7 @@ void GameManager::StoreOfflineTimestamp() {
 void GameManager::OnApplicationPause(bool paused) {
     if (paused) {
         StoreOfflineTimestamp();
+        PersistenceManager::Instance().FlushStorage();
     } else {
         ActivityReport().ReportUserActiveEvent();
     }
@@ -128,6 +140,7 @@ void GameManager::OnApplicationPause(bool paused) {
 
 void GameManager::OnApplicationQuit() {
     StoreOfflineTimestamp();
+    PersistenceManager::Instance().FlushStorage();
 }
 
 void GameManager::Load(TemplateReader& reader) {
