@@ -6,6 +6,7 @@
 
 #include "ads/AdsServices.h"
 #include "ads/VideoLoadingManager.h"
+#include "engine/Motion.h"
 #include "engine/Node.h"
 #include "engine/Template.h"
 #include "engine/Ui.h"
@@ -303,7 +304,7 @@ void QuizView::ShowClaimPanel() {
     }
     SetActive(_ClaimPanel, true);
     // Players who asked for calm motion get the panel without the pop.
-    if (_ClaimPanel && !CommonDataCollection::ReducedMotion()) {
+    if (_ClaimPanel && !Motion::Reduced()) {
         _ClaimPanel->SetLocalScale(glm::vec3(0.85f));
         DoScale(*_ClaimPanel, 1.0f, 0.3f).SetEase(Ease::OutBack);
     }

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "engine/DeviceInfo.h"
+#include "engine/Motion.h"
 #include "engine/Node.h"
 #include "engine/Template.h"
 #include "engine/Ui.h"
@@ -117,6 +118,7 @@ void AfterRestore() {
     SoundManager::Instance().SetMusicPitch(CommonDataCollection::MusicOn() ? 1.0f : 0.0f);
     SoundManager::Instance().SetEffectPicth(CommonDataCollection::SoundOn() ? 1.0f : 0.0f);
     NumberText::SetStyle(static_cast<NumberStyle>(CommonDataCollection::NumberStyle()));
+    Motion::SetReduced(CommonDataCollection::ReducedMotion());
     if (auto* board =
             UIManager::Instance().GetOpenedWindowComponent<MergeView>(WindowID::MergeView)) {
         board->UpdatePits();
@@ -243,7 +245,9 @@ void SettingView::OnBtnNumberStyleClick() {
 }
 
 void SettingView::OnBtnReducedMotionClick() {
-    CommonDataCollection::SetReducedMotion(!CommonDataCollection::ReducedMotion());
+    const bool calm = !CommonDataCollection::ReducedMotion();
+    CommonDataCollection::SetReducedMotion(calm);
+    Motion::SetReduced(calm);
     UpdateView();
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "engine/Assets.h"
+#include "engine/Motion.h"
 #include "engine/Node.h"
 #include "engine/Template.h"
 #include "engine/TimerComponent.h"
@@ -92,6 +93,7 @@ void GameManager::InitGameData() {
 void GameManager::Start() {
     InitGameData();
     NumberText::SetStyle(static_cast<NumberStyle>(CommonDataCollection::NumberStyle()));
+    Motion::SetReduced(CommonDataCollection::ReducedMotion());
     Display().SetOrientation(ScreenOrientation::Portrait);
     SoundManager::Instance().PlayMusic(Musics::BGM_GAME);
     fingerDown = GetWorld().GetInput().onFingerDown.Connect(
