@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include "ScreensFixture.h"
 #include "engine/Node.h"
@@ -13,6 +15,7 @@
 #include "rules/PlayerDataManager.h"
 #include "shell/UIManager.h"
 #include "tables/AutoCsvReaderManager.h"
+#include "tables/CSVLoader.h"
 
 namespace bz::test {
 namespace {
@@ -202,6 +205,36 @@ TEST_F(Quiz, AFailedUpgradeVideoLeavesThePanelForThePlainClaim) {
     Run("press QuizView/_BtnClaim");
     Wait(0.5f);
     EXPECT_SAME_COINS(CommonDataCollection::Coins(), BigNumber("500") + BigNumber("1000"));
+}
+
+// A quiz table the window cannot ask from is an error in the log, not a crash or a lost box:
+// the plain reward is offered at once.
+TEST_F(Quiz, ABrokenQuizTableStillPaysThePlainReward) {
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / "bz_quiz_broken_table";
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "CSV");
+    for (const auto& file : std::filesystem::directory_iterator(CSVLoader::AssetsRoot() / "CSV")) {
+        std::filesystem::copy_file(file.path(), root / "CSV" / file.path().filename());
+    }
+    {
+        std::ofstream quiz(root / "CSV" / "quiz.csv", std::ios::trunc);
+        quiz << "quiz_id,question,options,answer\n-\n0,Only one answer?,Yes,0\n";
+    }
+    const std::filesystem::path previous = CSVLoader::AssetsRoot();
+    CSVLoader::SetAssetsRoot(root);
+    AutoCsvReaderManager::DestroyInstance();
+    Start();
+    OpenBox(BOX_COIN, "1000");
+    EXPECT_TRUE(View()->_ClaimPanel->ActiveSelf());
+    EXPECT_FALSE(View()->_BtnOption1->GetNode().ActiveSelf());
+    Run("press QuizView/_BtnClaim");
+    Wait(0.5f);
+    EXPECT_SAME_COINS(CommonDataCollection::Coins(), BigNumber("500") + BigNumber("1000"));
+    EXPECT_EQ(CommonDataCollection::QuizCount(), 0);
+    CSVLoader::SetAssetsRoot(previous);
+    AutoCsvReaderManager::DestroyInstance();
+    std::filesystem::remove_all(root);
 }
 
 }  // namespace
