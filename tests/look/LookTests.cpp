@@ -195,6 +195,26 @@ TEST_F(Look, Quiz) {
     Shot("QuizClaim");
 }
 
+TEST_F(Look, QuizAnimalClaim) {
+    Start();
+    // The board is full: a lifted animal makes room for the box.
+    AnimalDataManager::Instance().SetEmptyPit(0);
+    AnimalDataManager::Instance().DropBoxData(BOX_ANIMAL, false, BigNumber::Zero());
+    Wait(0.5f);
+    const auto& pits = AnimalDataManager::Instance().PitData();
+    for (size_t i = 0; i < pits.size(); ++i) {
+        if (pits[i].dataType == BOX_ANIMAL) {
+            Run("tap-node MergeView/_PitsTranform/" + std::to_string(i));
+        }
+    }
+    Wait(0.6f);
+    ASSERT_TRUE(UIManager::Instance().IsWindowOpened("QuizView")) << Run("windows");
+    Shot("QuizAnimal");
+    Run("press QuizView/_BtnOption2");
+    Wait(1.9f);
+    Shot("QuizAnimalClaim");
+}
+
 TEST_F(Look, Settings) {
     Start();
     Run("press MenuView/_BtnSetting");
