@@ -10,6 +10,7 @@
 #include "persistence/Base64Encryptor.h"
 #include "persistence/BaseJsonCollection.h"
 #include "persistence/CollectionCatalog.h"
+#include "persistence/CommonDataKey.h"
 #include "persistence/PersistenceManager.h"
 
 namespace bz {
@@ -59,7 +60,7 @@ std::string Decompress(const std::string& packed, uLong plainSize) {
 
 }  // namespace
 
-std::string ExportSaveArchive() {
+std::string ExportSaveArchive(SaveArchiveSecrets secrets) {
     PersistenceManager& pm = PersistenceManager::Instance();
     ordered_json all = ordered_json::object();
     for (const CollectionEntry& entry : AllCollections()) {
@@ -72,6 +73,13 @@ std::string ExportSaveArchive() {
         } catch (const std::exception& e) {
             throw SaveArchiveError("cannot export: " + std::string(entry.name) +
                                    " is unreadable (" + e.what() + "); run check");
+        }
+    }
+    if (secrets == SaveArchiveSecrets::Leave) {
+        // The login token is a credential: a backup a player can paste anywhere leaves it out.
+        auto common = all.find(kBaseJsonCollectionName);
+        if (common != all.end() && common->is_object()) {
+            common->erase(CommonDataKey::SessionToken);
         }
     }
     std::string plain = all.dump();

@@ -19,7 +19,9 @@ public:
 // A JSON text: {"format":1,"data":Base64 of the zlib-compressed JSON of every collection,
 // "sha256":hex digest of the data text}. Throws SaveArchiveError when a stored entry is
 // unreadable (an archive never leaves a collection out silently).
-std::string ExportSaveArchive();
+// Leave: without the login token, for backups that travel through the clipboard and files.
+enum class SaveArchiveSecrets { Keep, Leave };
+std::string ExportSaveArchive(SaveArchiveSecrets secrets = SaveArchiveSecrets::Keep);
 
 // What a player is shown before a restore replaces their game.
 struct SaveArchiveSummary final {

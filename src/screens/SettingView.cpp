@@ -261,7 +261,7 @@ void SettingView::OnBtnCopySaveClick() {
     try {
         // What the game holds now, not only what was last written.
         SaveCollectionInstances();
-        const std::string archive = ExportSaveArchive();
+        const std::string archive = ExportSaveArchive(SaveArchiveSecrets::Leave);
         GetClipboard().SetText(archive);
         std::error_code ec;
         std::filesystem::create_directories(BackupPath().parent_path(), ec);
@@ -320,6 +320,8 @@ void SettingView::OnBtnRestoreSaveClick() {
         summary.coins.empty() ? "0" : NumberText::Coins(BigNumber(summary.coins)),
         DateText(summary.exportedAt));
     ConfirmView::Ask("RESTORE SAVE?", message, [text] {
+        // This device's login stays: backups carry no token.
+        const std::optional<std::string> token = CommonDataCollection::SessionToken();
         try {
             ImportSaveArchive(text);
         } catch (const SaveArchiveError& e) {
@@ -328,6 +330,7 @@ void SettingView::OnBtnRestoreSaveClick() {
             return;
         }
         AfterRestore();
+        CommonDataCollection::SetSessionToken(token);
         if (auto* view = UIManager::Instance().GetOpenedWindowComponent<SettingView>(
                 WindowID::SettingView)) {
             view->UpdateView();

@@ -9,6 +9,7 @@
 #include "engine/Ui.h"
 #include "numbers/NodeExt.h"
 #include "numbers/NumberText.h"
+#include "persistence/CollectionCatalog.h"
 #include "persistence/CommonDataCollection.h"
 #include "persistence/PersistenceManager.h"
 #include "persistence/SaveArchive.h"
@@ -120,8 +121,10 @@ TEST_F(Settings, ABackupMadeInTheWindowRestoresAfterAConfirmation) {
     Start();
     OpenSettings();
     CommonDataCollection::SetPlayerLv(7);
+    CommonDataCollection::SetSessionToken(std::string("s3cr3t-token"));
     Run("press SettingView/_BtnCopySave");
     ASSERT_TRUE(std::filesystem::exists(BackupFile()));
+    const std::string backup = clipboard.GetText();
     WaitOutToast();
     EXPECT_EQ(clipboard.GetText().rfind("{", 0), 0u);
     const std::string saved = CommonDataCollection::Coins().ToString();
@@ -140,15 +143,24 @@ TEST_F(Settings, ABackupMadeInTheWindowRestoresAfterAConfirmation) {
     EXPECT_EQ(CommonDataCollection::PlayerLv(), 9);
 
     // From the file when the clipboard holds something else.
+    CommonDataCollection::SetSessionToken(std::string("device-token"));
     clipboard.SetText("hello");
     Run("press SettingView/_BtnRestoreSave");
     Wait(0.4f);
     Run("press ConfirmView/_BtnYes");
     Wait(0.4f);
     EXPECT_EQ(CommonDataCollection::PlayerLv(), 7);
+    // The device keeps its own login.
+    EXPECT_EQ(CommonDataCollection::SessionToken(), "device-token");
     EXPECT_EQ(CommonDataCollection::Coins().ToString(), saved);
     EXPECT_EQ(MenuCoins(), saved);
     EXPECT_EQ(LastToast(), "Your save has been restored!");
+
+    // The login token never travels with a backup.
+    ImportSaveArchive(backup);
+    ResetCollectionInstances();
+    EXPECT_FALSE(CommonDataCollection::SessionToken().has_value());
+    EXPECT_EQ(CommonDataCollection::PlayerLv(), 7);
 }
 
 TEST_F(Settings, ADamagedOrNewerBackupIsRefusedAndNothingChanges) {
