@@ -23,8 +23,10 @@ class PersistenceManager final : public Singleton<PersistenceManager> {
 public:
     // Installs the store, the app data folder (for the file storage) and the password.
     // The engine does this once at start; tests and tools with their own store.
+    // previous: passwords of earlier versions, tried when the current one does not open an
+    // entry.
     void Configure(std::unique_ptr<IPrefsStore> store, std::filesystem::path dataDir,
-                   std::string password);
+                   std::string password, std::vector<std::string> previous = {});
     // Opens dataDir/prefs.sqlite (kept in memory too, so a refusing disk never stops the
     // game) and reads the password from the deployment settings.
     void ConfigureDefault(const std::filesystem::path& dataDir);
@@ -58,6 +60,15 @@ public:
     void BeginBatch();
     bool CommitBatch();
 
+    // The stored form of a collection's text and back; entries are bound to their key.
+    std::string SealEntry(std::string_view name, std::string_view plain);
+    // Throws std::invalid_argument when the text does not open (damaged, forged, foreign).
+    std::string OpenEntry(std::string_view name, std::string_view stored);
+    // The same by the store key itself, for tools that walk every row.
+    std::string OpenStoredRow(std::string_view storeKey, std::string_view stored);
+    // Rows of the store that hold no collection (the install's salt).
+    static bool IsInternalKey(std::string_view storeKey);
+
     std::string HashedKey(std::string_view key) const;
     std::filesystem::path FilePath(std::string_view key) const;
     IPrefsStore& Store();
@@ -73,7 +84,14 @@ private:
 
     bool Write(std::string key, std::optional<std::string> value);
 
+    void EnsureEntryKeys();
+
     std::unique_ptr<IPrefsStore> store_;
+    std::vector<std::string> previous_;
+    // Derived from the current password first, then from the previous ones.
+    std::vector<std::string> entryKeys_;
+    // The salt of a fresh store, written with its first entry.
+    std::optional<PrefsWrite> pendingSalt_;
     int batchDepth_ = 0;
     std::vector<PrefsWrite> batch_;
     std::filesystem::path dataDir_;

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "numbers/TimeUtils.h"
-#include "persistence/AESEncryptor.h"
 #include "persistence/Base64Encryptor.h"
 #include "persistence/BaseJsonCollection.h"
 #include "persistence/CollectionCatalog.h"
@@ -183,7 +182,7 @@ void ImportSaveArchive(const std::string& archiveText) {
                 throw SaveArchiveError("the archive's " + std::string(entry.name) +
                                        " is not valid: " + e.what());
             }
-            write.value = AESEncryptor::Encrypt(canonical, pm.Password());
+            write.value = pm.SealEntry(entry.name, canonical);
         }
         writes.push_back(std::move(write));
     }

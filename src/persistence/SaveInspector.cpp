@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "numbers/BigNumber.h"
-#include "persistence/AESEncryptor.h"
 #include "persistence/BaseJsonCollection.h"
 #include "persistence/CollectionCatalog.h"
 #include "persistence/CommonDataKey.h"
@@ -110,6 +109,9 @@ SaveCheck CheckSave() {
     SaveCheck check;
     PersistenceManager& pm = PersistenceManager::Instance();
     for (const std::string& key : pm.Store().Keys()) {
+        if (PersistenceManager::IsInternalKey(key)) {
+            continue;
+        }
         if (size_t at = key.find(kQuarantineSuffix); at != std::string::npos) {
             const CollectionEntry* owner = FindCollectionByStoreKey(key.substr(0, at));
             check.quarantined.push_back(key + (owner ? " (" + std::string(owner->name) + ")" : ""));
@@ -119,7 +121,7 @@ SaveCheck CheckSave() {
         std::string label = entry ? std::string(entry->name) : "entry " + key;
         try {
             std::optional<std::string> text = pm.Store().GetString(key);
-            std::string plain = AESEncryptor::Decrypt(text.value(), pm.Password());
+            std::string plain = pm.OpenStoredRow(key, text.value());
             if (entry) {
                 entry->parse(plain);
             } else if (!ordered_json::accept(plain)) {
