@@ -189,6 +189,15 @@ TEST_F(Quiz, EveryExitAdvancesTheQuestionAndTheLastWrapsToTheFirst) {
     Wait(0.5f);
     EXPECT_EQ(CommonDataCollection::QuizCount(), 1);
     EXPECT_SAME_COINS(CommonDataCollection::Coins(), coins + BigNumber("1000"));
+
+    // Every second claim brings the interstitial; closes do not count.
+    EXPECT_TRUE(interstitial.shown.empty());
+    OpenBox(BOX_COIN, "1000");
+    Answer(true);
+    Run("press QuizView/_BtnClaim");
+    Wait(0.5f);
+    EXPECT_EQ(interstitial.shown, std::vector<std::string>{"Inter_QuizUpgrade"});
+    EXPECT_EQ(CommonDataCollection::QuizCount(), 2);
 }
 
 TEST_F(Quiz, AFailedUpgradeVideoLeavesThePanelForThePlainClaim) {
