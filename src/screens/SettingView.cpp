@@ -21,6 +21,7 @@
 #include "persistence/PersistenceManager.h"
 #include "persistence/SaveArchive.h"
 #include "platform/PlatformServices.h"
+#include "rules/BuildingDataManager.h"
 #include "rules/MessageBus.h"
 #include "rules/Messages.h"
 #include "screens/MergeView.h"
@@ -112,8 +113,19 @@ std::optional<std::string> ReadBackupFile() {
     return text.str();
 }
 
-// Sound pitches, the coin style and every screen follow the restored state.
-void AfterRestore() {
+// The building the island shows, read safely: a broken entry must not stop a restore.
+std::optional<BuildingData> ShownBuilding() {
+    try {
+        return BuildingDataManager::Instance().GetBuildingData(CommonDataCollection::BuildingId());
+    } catch (const std::exception& e) {
+        spdlog::warn("SettingView: building data unreadable: {}", e.what());
+        return std::nullopt;
+    }
+}
+
+// Sound pitches, the coin style and every screen follow the restored state. The island hears
+// of each resident that came or went and of a changed stage, as if the player had done it.
+void AfterRestore(const std::optional<BuildingData>& before) {
     ResetCollectionInstances();
     SoundManager::Instance().SetMusicPitch(CommonDataCollection::MusicOn() ? 1.0f : 0.0f);
     SoundManager::Instance().SetEffectPicth(CommonDataCollection::SoundOn() ? 1.0f : 0.0f);
@@ -121,12 +133,32 @@ void AfterRestore() {
     Motion::SetReduced(CommonDataCollection::ReducedMotion());
     if (auto* board =
             UIManager::Instance().GetOpenedWindowComponent<MergeView>(WindowID::MergeView)) {
+        board->UpdatePitLock();
         board->UpdatePits();
+        board->UpdateBottomBtns();
+        board->UpdateCraftingBtn();
     }
     MessageBus& bus = MessageBus::Instance();
+    const std::optional<BuildingData> after = ShownBuilding();
+    if (before && after && before->BuildingId == after->BuildingId) {
+        for (int32_t animal : before->Residents) {
+            if (!after->Residents.contains(animal)) {
+                bus.Publish(Messages::PlanetResidentChange{after->BuildingId, animal, false});
+            }
+        }
+        for (int32_t animal : after->Residents) {
+            if (!before->Residents.contains(animal)) {
+                bus.Publish(Messages::PlanetResidentChange{after->BuildingId, animal, true});
+            }
+        }
+        if (before->Stage != after->Stage) {
+            bus.Publish(
+                Messages::PlanetBuildingUpgrade{after->BuildingId, before->Stage, after->Stage});
+        }
+    }
+    // Redraws only: a level-up message would pay the level's reward again.
     bus.Publish(Messages::CurrencyChange{});
     bus.Publish(Messages::PlayerExpChange{});
-    bus.Publish(Messages::PlayerLvChange{});
     bus.Publish(Messages::AnimalLevelChange{});
 }
 
@@ -322,6 +354,7 @@ void SettingView::OnBtnRestoreSaveClick() {
     ConfirmView::Ask("RESTORE SAVE?", message, [text] {
         // This device's login stays: backups carry no token.
         const std::optional<std::string> token = CommonDataCollection::SessionToken();
+        const std::optional<BuildingData> before = ShownBuilding();
         try {
             ImportSaveArchive(text);
         } catch (const SaveArchiveError& e) {
@@ -329,7 +362,7 @@ void SettingView::OnBtnRestoreSaveClick() {
                 fmt::format("This backup can't be restored: {0}", e.what()));
             return;
         }
-        AfterRestore();
+        AfterRestore(before);
         CommonDataCollection::SetSessionToken(token);
         if (auto* view = UIManager::Instance().GetOpenedWindowComponent<SettingView>(
                 WindowID::SettingView)) {

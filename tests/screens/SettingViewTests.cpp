@@ -13,7 +13,9 @@
 #include "persistence/CommonDataCollection.h"
 #include "persistence/PersistenceManager.h"
 #include "persistence/SaveArchive.h"
+#include "rules/AnimalDataManager.h"
 #include "rules/PlayerDataManager.h"
+#include "screens/MergeItems.h"
 #include "screens/SettingView.h"
 #include "screens/UpgradeView.h"
 #include "shell/SoundManager.h"
@@ -50,6 +52,13 @@ protected:
     }
     SettingView* View() {
         return UIManager::Instance().GetOpenedWindowComponent<SettingView>("SettingView");
+    }
+    size_t PetsOnBoard() {
+        size_t n = 0;
+        for (PetItem* pet : GetWorld().FindComponents<PetItem>()) {
+            n += pet->GetNode().IsDestroying() ? 0 : 1;
+        }
+        return n;
     }
     std::string MenuCoins() { return Resolve("MenuView/_CoinsNum")->GetComponent<Text>()->text; }
 
@@ -122,6 +131,8 @@ TEST_F(Settings, ABackupMadeInTheWindowRestoresAfterAConfirmation) {
     OpenSettings();
     CommonDataCollection::SetPlayerLv(7);
     CommonDataCollection::SetSessionToken(std::string("s3cr3t-token"));
+    AnimalDataManager::Instance().DropPetData(3);
+    Wait(0.4f);
     Run("press SettingView/_BtnCopySave");
     ASSERT_TRUE(std::filesystem::exists(BackupFile()));
     const std::string backup = clipboard.GetText();
@@ -131,6 +142,9 @@ TEST_F(Settings, ABackupMadeInTheWindowRestoresAfterAConfirmation) {
 
     CommonDataCollection::SetCoins(BigNumber("5"));
     CommonDataCollection::SetPlayerLv(9);
+    AnimalDataManager::Instance().DropPetData(4);
+    Wait(0.4f);
+    ASSERT_EQ(PetsOnBoard(), 2u);
     // Asking changes nothing; No keeps the current game.
     Run("press SettingView/_BtnRestoreSave");
     Wait(0.4f);
@@ -154,6 +168,10 @@ TEST_F(Settings, ABackupMadeInTheWindowRestoresAfterAConfirmation) {
     EXPECT_EQ(CommonDataCollection::SessionToken(), "device-token");
     EXPECT_EQ(CommonDataCollection::Coins().ToString(), saved);
     EXPECT_EQ(MenuCoins(), saved);
+    // The board shows the restored animals, and no level-up came of it.
+    EXPECT_EQ(PetsOnBoard(), 1u);
+    EXPECT_EQ(AnimalDataManager::Instance().PitData()[0].level, 3);
+    EXPECT_FALSE(UIManager::Instance().IsWindowOpened("PlayerLvUpView"));
     EXPECT_EQ(LastToast(), "Your save has been restored!");
 
     // The login token never travels with a backup.
