@@ -21,6 +21,7 @@
 #include "engine/render/MediaComponents.h"
 #include "numbers/RandomUtils.h"
 #include "islands/IslandComponents.h"
+#include "quiz/QuizView.h"
 #include "screens/ScreenComponents.h"
 #include "shell/GameApp.h"
 
@@ -146,6 +147,7 @@ int main(int argc, char** argv) {
     if (!o.demo) {
         bz::RegisterScreenComponents();
         bz::RegisterIslandComponents();
+        bz::RegisterQuizComponents();
         return RunTheGame(o, dataDir);
     }
     bz::InitLog(dataDir);

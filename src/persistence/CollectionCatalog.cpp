@@ -58,6 +58,16 @@ const CollectionEntry* FindCollectionByStoreKey(std::string_view storeKey) {
     return nullptr;
 }
 
+void SaveCollectionInstances() {
+    Singleton<CommonDataStore>::Instance().Save();
+    MergeDataCollection::Instance().Save();
+    MergeCountDataCollection::Instance().Save();
+    LevelUpDataCollection::Instance().Save();
+    BuildingDataCollection::Instance().Save();
+    AdsDataCollection::Instance().Save();
+    AdjustDataCollection::Instance().Save();
+}
+
 void ResetCollectionInstances() {
     Singleton<CommonDataStore>::DestroyInstance();
     MergeDataCollection::DestroyInstance();

@@ -7,6 +7,7 @@
 #include "screens/MergeView.h"
 #include "screens/RewardViews.h"
 #include "screens/StarExchangeView.h"
+#include "screens/SettingView.h"
 #include "screens/UpgradeView.h"
 
 namespace bz {
@@ -24,6 +25,11 @@ void RegisterScreenComponents() {
     RegisterComponent<BoxItem>("BoxItem");
     RegisterComponent<MergeAnimalBtn>("MergeAnimalBtn");
     RegisterComponent<UpgradeItem>("UpgradeItem");
+    RegisterComponent<SettingView>("SettingView");
+    RegisterComponent<RateUsView>("RateUsView");
+    RegisterComponent<ConfirmView>("ConfirmView");
+    RegisterComponent<ReviewDialogView>("ReviewDialogView");
+    InstallDesktopReview();
     InstallAdsServices();
 }
 
