@@ -9,6 +9,7 @@
 #include "numbers/BigNumber.h"
 #include "numbers/Singleton.h"
 #include "persistence/Records.h"
+#include "rules/PlayerDataManager.h"
 
 namespace bz {
 
@@ -114,6 +115,8 @@ public:
     bool RequestPitUnlockVideo(std::function<void()> onUnlocked = {});
     // Experience the animal of a level gives when a merge produces it.
     int32_t GetMergeExp(int32_t level) const;
+    // Stores the experience of a merge into level (part of the merge's write).
+    PlayerDataManager::ExpGain CreditMergeExp(int32_t level);
 
 private:
     friend class Singleton<AnimalDataManager>;

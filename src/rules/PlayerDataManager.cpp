@@ -10,6 +10,7 @@
 #include "numbers/TimeUtils.h"
 #include "persistence/CommonDataCollection.h"
 #include "persistence/LevelUpDataCollection.h"
+#include "persistence/PersistenceManager.h"
 #include "rules/AnimalDataManager.h"
 #include "rules/CurrencyDataManager.h"
 #include "rules/GameServices.h"
@@ -119,11 +120,18 @@ int32_t PlayerDataManager::GetUpgradeGemPrice(int32_t itemId) const {
 }
 
 void PlayerDataManager::UpgradeBuffItem(int32_t itemId) {
+    // Set alone writes the level before this one (the collection saves ahead of each change),
+    // so the gems the screen took would be paid for nothing if the game died now.
     LevelUpDataCollection::Instance().Set(std::to_string(itemId), GetBuffLevel(itemId) + 1);
+    LevelUpDataCollection::Instance().Save();
     MessageBus::Instance().Publish<Messages::BuffLvChange>();
 }
 
 void PlayerDataManager::AddPlayerExp(int64_t exp) {
+    AnnouncePlayerExp(CreditPlayerExp(exp));
+}
+
+PlayerDataManager::ExpGain PlayerDataManager::CreditPlayerExp(int64_t exp) {
     const int32_t level = CommonDataCollection::PlayerLv();
     const auto& dict = AutoCsvReaderManager::Instance().PlayerLvCSVAutoModelDic();
     auto row = dict.find(level);
@@ -131,11 +139,19 @@ void PlayerDataManager::AddPlayerExp(int64_t exp) {
         throw std::out_of_range("player-level table has no level " + std::to_string(level));
     }
     const int64_t total = CommonDataCollection::PlayerExp() + exp;
+    // Level and experience change together.
+    StoreBatch batch;
     if (total < row->second.exp) {
         CommonDataCollection::SetPlayerExp(total);
-    } else {
-        CommonDataCollection::SetPlayerLv(level + 1);
-        CommonDataCollection::SetPlayerExp(total - row->second.exp);
+        return {};
+    }
+    CommonDataCollection::SetPlayerLv(level + 1);
+    CommonDataCollection::SetPlayerExp(total - row->second.exp);
+    return {.levelUp = true};
+}
+
+void PlayerDataManager::AnnouncePlayerExp(ExpGain gain) {
+    if (gain.levelUp) {
         MessageBus::Instance().Publish<Messages::PlayerLvChange>();
     }
     MessageBus::Instance().Publish<Messages::PlayerExpChange>();
@@ -165,6 +181,7 @@ bool PlayerDataManager::ClaimFreeCoins() {
     const BigNumber coins = AnimalDataManager::Instance().BaseCoinsPerSec() *
                             static_cast<double>(count) *
                             static_cast<double>(Settings().free_coin_mutiplier);
+    StoreBatch batch;
     CurrencyDataManager::Instance().CoinsChange(coins, false);
     CommonDataCollection::SetFreeCoinsCount(0);
     return true;
@@ -181,6 +198,7 @@ bool PlayerDataManager::ClaimFreeGems() {
     if (!IsFreeGemsAvailable()) {
         return false;
     }
+    StoreBatch batch;
     CurrencyDataManager::Instance().GemsChange(Settings().ad_gem_num, false);
     CommonDataCollection::SetFreeGemsTimestamp(Now());
     CommonDataCollection::SetFreeGemsCount(CommonDataCollection::FreeGemsCount() + 1);

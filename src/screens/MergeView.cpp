@@ -389,9 +389,7 @@ void MergeView::OnAnimalMerge(int32_t index) {
         isAutoMerging = false;
     }
     UpdateCraftingBtn();
-    if (const AnimalCSVAutoModel* row = AnimalRow(data.level)) {
-        PlayerDataManager::Instance().AddPlayerExp(row->exp);
-    }
+    // The merge's experience was saved with its board; the rules announce it right after this.
 }
 
 void MergeView::OnAnimalDrop(int32_t index) {

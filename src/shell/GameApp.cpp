@@ -21,6 +21,7 @@
 #include "engine/driver/Driver.h"
 #include "engine/render/Camera.h"
 #include "network/NetworkSession.h"
+#include "numbers/JsonLimits.h"
 #include "numbers/RandomUtils.h"
 #include "persistence/AdjustDataCollection.h"
 #include "persistence/AdsDataCollection.h"
@@ -211,7 +212,11 @@ const nlohmann::json* GameApp::TemplateOf(const std::string& windowId) {
     }
     nlohmann::json tree;
     if (auto text = Assets::ReadText(std::string(ResourcePool::WindowsDir) + windowId, ".json")) {
-        tree = nlohmann::json::parse(*text, nullptr, false);
+        try {
+            tree = ParseJsonLimited(*text, kTemplateJsonDepth, kTemplateJsonBytes);
+        } catch (const JsonLimitError& e) {
+            spdlog::error("template {}: {}", windowId, e.what());
+        }
     }
     auto& stored = templates[windowId] = tree.is_object() ? std::move(tree) : nlohmann::json();
     return stored.is_object() ? &stored : nullptr;

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "numbers/JsonLimits.h"
+
 namespace bz {
 namespace {
 
@@ -41,8 +43,14 @@ const AtlasSprite* AtlasIndex::Find(std::string_view name) const {
 }
 
 std::optional<AtlasIndex> AtlasIndex::Parse(std::string_view json, std::string& error) {
-    nlohmann::json doc = nlohmann::json::parse(json, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
+    nlohmann::json doc;
+    try {
+        doc = ParseJsonLimited(json, kTemplateJsonDepth, kTemplateJsonBytes);
+    } catch (const JsonLimitError& e) {
+        error = std::string("atlas index: ") + e.what();
+        return std::nullopt;
+    }
+    if (!doc.is_object()) {
         error = "atlas index is not a JSON object";
         return std::nullopt;
     }

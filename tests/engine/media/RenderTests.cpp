@@ -15,6 +15,7 @@
 #include "engine/backend/headless/HeadlessRenderer.h"
 #include "engine/driver/Driver.h"
 #include "engine/render/Atlas.h"
+#include "numbers/JsonLimits.h"
 #include "engine/render/Camera.h"
 #include "engine/render/PngDecoder.h"
 #include "engine/render/WorldRenderers.h"
@@ -500,6 +501,11 @@ TEST(AtlasTest, ParsesIndexAndNamesAtlases) {
              R"({"sprites":{"a":{"x":0,"y":0,"w":4,"h":4,"pivot":[1e300,0]}}})"}) {
         EXPECT_FALSE(AtlasIndex::Parse(bad, error)) << bad;
     }
+    // Too deep or too big for any index: the parse stops with the reason.
+    EXPECT_FALSE(AtlasIndex::Parse(std::string(100000, '['), error));
+    EXPECT_NE(error.find("nests deeper"), std::string::npos) << error;
+    EXPECT_FALSE(AtlasIndex::Parse(std::string(kTemplateJsonBytes + 1, ' '), error));
+    EXPECT_NE(error.find("larger than the limit"), std::string::npos) << error;
     EXPECT_EQ(NormaliseAtlasPath("CommonAtlas"), "Atlas/CommonAtlas");
     EXPECT_EQ(NormaliseAtlasPath("Atlas/CommonAtlas"), "Atlas/CommonAtlas");
     EXPECT_EQ(NormaliseAtlasPath("Snapshot/level_1.png"), "Snapshot/level_1");
