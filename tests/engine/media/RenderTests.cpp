@@ -498,7 +498,9 @@ TEST(AtlasTest, ParsesIndexAndNamesAtlases) {
              R"({"sprites":{"a":{"x":0.5,"y":0,"w":4,"h":4}}})",
              R"({"sprites":{"a":{"x":-1,"y":0,"w":4,"h":4}}})",
              R"({"width":8,"height":8,"sprites":{"a":{"x":6,"y":0,"w":4,"h":4}}})",
-             R"({"sprites":{"a":{"x":0,"y":0,"w":4,"h":4,"pivot":[1e300,0]}}})"}) {
+             R"({"sprites":{"a":{"x":0,"y":0,"w":4,"h":4,"pivot":[1e300,0]}}})",
+             R"({"width":6.7e58,"height":8,"sprites":{"a":{"x":0,"y":0,"w":4,"h":4}}})",
+             R"({"width":8,"height":-3,"sprites":{"a":{"x":0,"y":0,"w":4,"h":4}}})"}) {
         EXPECT_FALSE(AtlasIndex::Parse(bad, error)) << bad;
     }
     // Too deep or too big for any index: the parse stops with the reason.
