@@ -35,10 +35,12 @@ SEED = [
     ("GuideStep", "16"),
     ("IsNewUser", "false"),
     ("Coins", "60000"),
-    ("GameLv", "3"),
-    ("GameUnlockLv", "3"),
+    ("GameLv", "4"),
+    ("GameUnlockLv", "4"),
     ("GridsCount", "12"),
 ]
+# Values the game itself may raise while it plays; a reset shows as a smaller one.
+RISING = ("GameLv", "GameUnlockLv", "GridsCount")
 
 
 def read_table(assets, name):
@@ -99,6 +101,23 @@ class Snapshot:
         )
         self.levels = [p["level"] for p in pits if p.get("dataType", 0) == 0 and p.get("level", 0) > 0]
         self.bought = {int(lv): int(n) for lv, n in counts.items()}
+        # Pit index -> level of the animal in it.
+        self.at = {
+            p.get("index", i): p["level"]
+            for i, p in enumerate(pits)
+            if p.get("dataType", 0) == 0 and p.get("level", 0) > 0
+        }
+        self.unlocked = int(common.get("GameUnlockLv", 1))
+
+    def merge_allowed(self, a, b):
+        """A merge into a level not yet unlocked would open the balloon level instead."""
+        la, lb = self.at.get(a), self.at.get(b)
+        return not (la and la == lb and la + 1 > self.unlocked)
+
+    def stuck(self):
+        """No pit to buy into and no merge left: this save has nothing more to test."""
+        levels = [lv for lv in self.at.values() if lv + 1 <= self.unlocked]
+        return self.free == 0 and len(levels) == len(set(levels))
 
     def __repr__(self):
         return f"coins={self.coins_text} purchases={self.purchases} board={self.board} paid={self.paid}"
@@ -166,8 +185,10 @@ def random_action(rng, last):
     if roll < 0.35 and last.free > 0:
         return "press MergeView/_CurrBtn"
     if roll < 0.65:
-        a, b = rng.sample(range(12), 2)
-        return f"drag-node MergeView/_PitsTranform/{a} MergeView/_PitsTranform/{b} 0.2"
+        for _ in range(8):
+            a, b = rng.sample(range(12), 2)
+            if last.merge_allowed(a, b):
+                return f"drag-node MergeView/_PitsTranform/{a} MergeView/_PitsTranform/{b} 0.2"
     if roll < 0.85:
         return f"tap {rng.randint(200, 880)} {rng.randint(500, 900)}"
     return f"wait {rng.choice([0.1, 0.3, 0.6])}"
@@ -193,7 +214,10 @@ def check(before, after, max_price, failures, round_no, tables):
         if key in ("Coins",):
             continue
         got = after.common.get(key)
-        if json.dumps(got) != value and str(got) != value:
+        if key in RISING:
+            if not isinstance(got, int) or got < int(value):
+                problems.append(f"{key} is {got!r}, the save was reset")
+        elif json.dumps(got) != value and str(got) != value:
             problems.append(f"{key} is {got!r}, the save was reset")
     if after.board != after.paid:
         problems.append(f"board worth {after.board} but purchases paid for {after.paid}")
@@ -242,11 +266,26 @@ def main():
     largest_lost_coins = 0.0
     kills_during_start = 0
     actions = 0
+    purchases = 0  # over every save played
+    saves = 1
     started = time.monotonic()
+
+    def end_save(game):
+        """A clean quit, then the save tool must call the save healthy."""
+        code = game.quit()
+        if code != 0:
+            failures.append(f"save {saves}: the clean run exited {code}")
+        check_run = subprocess.run([args.save_tool, "--data-dir", data_dir, "check"],
+                                   capture_output=True, text=True)
+        if check_run.returncode != 0:
+            failures.append(f"save {saves}: check after the rounds: exit "
+                            f"{check_run.returncode}: {check_run.stdout}{check_run.stderr}")
 
     for round_no in range(args.rounds + 1):
         game = Game(args.game, data_dir, rng.randrange(1 << 30))
-        final = round_no == args.rounds
+        # A board with no pit and no merge left tests nothing more: this save ends cleanly and
+        # a fresh one starts.
+        final = round_no == args.rounds or (last is not None and last.stuck())
         deadline = time.monotonic() + rng.uniform(0.02, args.max_kill_seconds)
         killer = None
         if not final:
@@ -254,6 +293,10 @@ def main():
             killer.start()
         first = game.state()
         if first is None:
+            if final:
+                failures.append(f"round {round_no}: the clean run gave no state")
+                game.kill()
+                break
             # Killed before the first answer: the save must still hold what it held.
             kills_during_start += 1
             killer.join()
@@ -267,7 +310,16 @@ def main():
             failures.append(f"round {round_no}: a fresh save with board {first} does not add up")
         last = first
         if final:
-            break
+            end_save(game)
+            purchases += last.purchases
+            if round_no == args.rounds or len(failures) > 20:
+                break
+            shutil.rmtree(data_dir, ignore_errors=True)
+            os.makedirs(data_dir)
+            seed_save(args.save_tool, data_dir)
+            saves += 1
+            last = None
+            continue
         # The board opens after the loading screen.
         if game.run("wait 3") is None:
             killer.join()
@@ -286,24 +338,15 @@ def main():
             last = now
         killer.join()
         game.kill()
-        if failures and len(failures) > 20:
+        if len(failures) > 20:
             break
 
-    code = game.quit()
-    check_run = subprocess.run([args.save_tool, "--data-dir", data_dir, "check"],
-                               capture_output=True, text=True)
-    if check_run.returncode != 0:
-        failures.append(f"save check after the rounds: exit {check_run.returncode}: "
-                        f"{check_run.stdout}{check_run.stderr}")
-    if code != 0:
-        failures.append(f"the last clean run exited {code}")
-    if last is not None and last.purchases == 0:
+    if purchases == 0:
         failures.append("no purchase was ever saved: the scenario does not play")
 
     elapsed = time.monotonic() - started
-    print(f"kill rounds: {args.rounds}, actions saved: {actions}, kills before the first "
-          f"answer: {kills_during_start}, purchases at the end: {last.purchases if last else 0}, "
-          f"experience at the end: {tables.total_exp(last.common) if last else 0}, "
+    print(f"kill rounds: {args.rounds}, saves played: {saves}, actions saved: {actions}, "
+          f"kills before the first answer: {kills_during_start}, purchases: {purchases}, "
           f"largest loss: {largest_lost_purchases} purchases, {largest_lost_coins:.0f} coins, "
           f"{elapsed:.1f} s")
     if args.keep:
