@@ -1,9 +1,10 @@
 #include "balloon/BalloonGroupData.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fmt/format.h>
 #include <limits>
 
 #include "engine/Assets.h"

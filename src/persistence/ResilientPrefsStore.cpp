@@ -169,9 +169,10 @@ void ResilientPrefsStore::CatchUpFromBackup() {
         }
     }
     FlushPending();
-    Notice("The end of your last session could not be read back. It was restored from the "
-           "backup of " +
-           DateOf(BackupStampOf(backups.front()).value_or(0)) + ".");
+    Notice(
+        "The end of your last session could not be read back. It was restored from the "
+        "backup of " +
+        DateOf(BackupStampOf(backups.front()).value_or(0)) + ".");
 }
 
 std::vector<PrefsWrite> ResilientPrefsStore::Counted(std::span<const PrefsWrite> writes) {

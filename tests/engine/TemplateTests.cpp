@@ -1,6 +1,5 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -138,8 +137,8 @@ TEST_F(TemplateTest, MissingAndBrokenTemplatesAreReported) {
 
 // Hostile template files: a clear error each, never a crash, whatever the depth or size.
 TEST_F(TemplateTest, TooDeepOrTooBigFilesAreRefusedWithTheReason) {
-    const std::filesystem::path root =
-        std::filesystem::temp_directory_path() / ("bz-template-limits-" + std::to_string(::getpid()));
+    const std::filesystem::path root = std::filesystem::temp_directory_path() /
+                                       ("bz-template-limits-" + std::to_string(::getpid()));
     std::filesystem::create_directories(root / "Prefabs");
     Assets::SetRoot(root);
     struct Case {
@@ -168,9 +167,7 @@ TEST_F(TemplateTest, TooDeepOrTooBigFilesAreRefusedWithTheReason) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        {
-            std::ofstream(root / "Prefabs" / (std::string(c.name) + ".json")) << c.text;
-        }
+        std::ofstream(root / "Prefabs" / (std::string(c.name) + ".json")) << c.text;
         const InstantiateResult r =
             Instantiate(std::string("Prefabs/") + c.name, world.CreateNode(c.name));
         if (!c.says) {

@@ -101,8 +101,8 @@ TEST_F(RequestLayerTest, FailuresBecomeOneNetworkErrorEach) {
         }
         if (kind == "500-deep") {
             // Read as it is, the message would be printed by a recursion 100,000 deep.
-            return Reply{500, R"({"message":)" + std::string(100000, '[') +
-                                  std::string(100000, ']') + "}"};
+            return Reply{
+                500, R"({"message":)" + std::string(100000, '[') + std::string(100000, ']') + "}"};
         }
         if (kind == "409") {
             return Reply{409, R"({"code":"credits_mismatch","message":"credits do not match"})"};

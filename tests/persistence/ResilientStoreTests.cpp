@@ -9,8 +9,8 @@
 #include <functional>
 #include <string_view>
 
-#include "persistence/ResilientPrefsStore.h"
 #include "PersistenceTestSupport.h"
+#include "persistence/ResilientPrefsStore.h"
 
 namespace bz::test {
 namespace {
@@ -249,16 +249,32 @@ TEST(ResilientStore, ALostOrDamagedLogLosesOnlyWhatCameAfterThePauseOrBackup) {
         Smash(wal, static_cast<std::streamoff>(std::filesystem::file_size(wal)) - 100, 50);
     };
     const std::vector<Case> cases{
-        {"log intact", true, [](const auto&) {}, {"before-pause", "after-pause", "after-backup"},
-         {}, false},
-        {"log deleted, no backup", false, remove, {"before-pause"},
-         {"after-pause", "after-backup"}, false},
+        {"log intact",
+         true,
+         [](const auto&) {},
+         {"before-pause", "after-pause", "after-backup"},
+         {},
+         false},
+        {"log deleted, no backup",
+         false,
+         remove,
+         {"before-pause"},
+         {"after-pause", "after-backup"},
+         false},
         {"log deleted", true, remove, {"before-pause", "after-pause"}, {"after-backup"}, true},
-        {"log header damaged", true, smashHeader, {"before-pause", "after-pause"},
-         {"after-backup"}, true},
+        {"log header damaged",
+         true,
+         smashHeader,
+         {"before-pause", "after-pause"},
+         {"after-backup"},
+         true},
         // The frames before the damaged one still check out: only the last write goes.
-        {"last frame damaged", true, smashLastFrame, {"before-pause", "after-pause"},
-         {"after-backup"}, false},
+        {"last frame damaged",
+         true,
+         smashLastFrame,
+         {"before-pause", "after-pause"},
+         {"after-backup"},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

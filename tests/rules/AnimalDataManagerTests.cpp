@@ -148,7 +148,7 @@ TEST_F(AnimalDataManagerTest, AMergeAndEachRewardIsOneWrite) {
         const char* what;
         std::function<void()> prepare;
         std::function<void()> act;
-        size_t rows;  // rows of the one write
+        size_t rows;                  // rows of the one write
         std::function<void()> check;  // after a restart
     };
     const int64_t mergeExp = 20;  // level 2 of the test table
@@ -184,14 +184,12 @@ TEST_F(AnimalDataManagerTest, AMergeAndEachRewardIsOneWrite) {
              EXPECT_EQ(CommonDataCollection::FreeCoinsCount(), 0);
              EXPECT_GT(CommonDataCollection::Coins(), BigNumber());
          }},
-        {"free gems", [] {}, [] { ASSERT_TRUE(PlayerDataManager::Instance().ClaimFreeGems()); },
-         1,
+        {"free gems", [] {}, [] { ASSERT_TRUE(PlayerDataManager::Instance().ClaimFreeGems()); }, 1,
          [] {
              EXPECT_EQ(CommonDataCollection::FreeGemsCount(), 1);
              EXPECT_GT(CommonDataCollection::Gems(), 0);
          }},
-        {"pit unlocked", [this] { board().PitData(); },
-         [this] { board().UnlockPitData(1); }, 2,
+        {"pit unlocked", [this] { board().PitData(); }, [this] { board().UnlockPitData(1); }, 2,
          [this] {
              EXPECT_EQ(CommonDataCollection::GridsCount(), 5);
              EXPECT_TRUE(board().PitData()[4].unlock);

@@ -15,10 +15,10 @@
 #include "engine/backend/headless/HeadlessRenderer.h"
 #include "engine/driver/Driver.h"
 #include "engine/render/Atlas.h"
-#include "numbers/JsonLimits.h"
 #include "engine/render/Camera.h"
 #include "engine/render/PngDecoder.h"
 #include "engine/render/WorldRenderers.h"
+#include "numbers/JsonLimits.h"
 
 namespace bz {
 namespace {
@@ -493,14 +493,14 @@ TEST(AtlasTest, ParsesIndexAndNamesAtlases) {
     EXPECT_FALSE(AtlasIndex::Parse(R"({"sprites":{"a":{"x":0,"y":0,"w":0,"h":1}}})", error));
     EXPECT_FALSE(AtlasIndex::Parse(R"({"sprites":{"a":{"x":"no"}}})", error));
     // Huge, fractional, negative or outside the picture: errors, never a wild conversion.
-    for (const char* bad : {
-             R"({"sprites":{"a":{"x":1.6e24,"y":0,"w":4,"h":4}}})",
-             R"({"sprites":{"a":{"x":0.5,"y":0,"w":4,"h":4}}})",
-             R"({"sprites":{"a":{"x":-1,"y":0,"w":4,"h":4}}})",
-             R"({"width":8,"height":8,"sprites":{"a":{"x":6,"y":0,"w":4,"h":4}}})",
-             R"({"sprites":{"a":{"x":0,"y":0,"w":4,"h":4,"pivot":[1e300,0]}}})",
-             R"({"width":6.7e58,"height":8,"sprites":{"a":{"x":0,"y":0,"w":4,"h":4}}})",
-             R"({"width":8,"height":-3,"sprites":{"a":{"x":0,"y":0,"w":4,"h":4}}})"}) {
+    for (const char* bad :
+         {R"({"sprites":{"a":{"x":1.6e24,"y":0,"w":4,"h":4}}})",
+          R"({"sprites":{"a":{"x":0.5,"y":0,"w":4,"h":4}}})",
+          R"({"sprites":{"a":{"x":-1,"y":0,"w":4,"h":4}}})",
+          R"({"width":8,"height":8,"sprites":{"a":{"x":6,"y":0,"w":4,"h":4}}})",
+          R"({"sprites":{"a":{"x":0,"y":0,"w":4,"h":4,"pivot":[1e300,0]}}})",
+          R"({"width":6.7e58,"height":8,"sprites":{"a":{"x":0,"y":0,"w":4,"h":4}}})",
+          R"({"width":8,"height":-3,"sprites":{"a":{"x":0,"y":0,"w":4,"h":4}}})"}) {
         EXPECT_FALSE(AtlasIndex::Parse(bad, error)) << bad;
     }
     // Too deep or too big for any index: the parse stops with the reason.
