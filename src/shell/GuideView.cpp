@@ -1,0 +1,543 @@
+#include "shell/GuideView.h"
+
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "engine/Input.h"
+#include "engine/Node.h"
+#include "engine/Template.h"
+#include "engine/Ui.h"
+#include "engine/World.h"
+#include "engine/render/Camera.h"
+#include "persistence/CommonDataCollection.h"
+#include "rules/GameServices.h"
+#include "rules/MessageBus.h"
+#include "rules/Messages.h"
+#include "shell/NodePath.h"
+#include "shell/UIManager.h"
+#include "shell/WindowID.h"
+
+namespace bz {
+namespace {
+
+std::map<std::string, GuideTargets::Provider, std::less<>>& Providers() {
+    static std::map<std::string, GuideTargets::Provider, std::less<>> providers;
+    return providers;
+}
+
+// Size of the box drawn around a scene object (a balloon marker), in screen pixels.
+constexpr float kSceneTargetSize = 130.0f;
+// The hand hangs below its fingertip; a target lower than this gets the hand from above.
+constexpr float kHandFlipBelowY = 330.0f;
+// Gap between the hole and the caption bubble, room for the hand.
+constexpr float kBubbleGap = 200.0f;
+constexpr float kFrameThickness = 7.0f;
+constexpr float kTapCycle = 1.1f;
+constexpr float kDragCycle = 2.2f;
+
+Rect Union(const Rect& a, const Rect& b) {
+    const glm::vec2 lo = glm::min(a.min, b.min);
+    const glm::vec2 hi = glm::max(a.Max(), b.Max());
+    return Rect{lo, hi - lo};
+}
+
+float Smooth(float t) {
+    t = std::clamp(t, 0.0f, 1.0f);
+    return t * t * (3.0f - 2.0f * t);
+}
+
+}  // namespace
+
+// --- GuideTargets --------------------------------------------------------------------------
+
+void GuideTargets::Set(std::string name, Provider provider) {
+    Providers()[std::move(name)] = std::move(provider);
+}
+
+void GuideTargets::Clear(std::string_view name) {
+    if (auto it = Providers().find(name); it != Providers().end()) {
+        Providers().erase(it);
+    }
+}
+
+Node* GuideTargets::Find(std::string_view name) {
+    auto it = Providers().find(name);
+    return it != Providers().end() && it->second ? it->second() : nullptr;
+}
+
+// --- GuideHint -----------------------------------------------------------------------------
+
+void GuideHint::Load(TemplateReader& reader) {
+    reader.Read("_Target", _Target);
+    reader.Read("_DragFrom", _DragFrom);
+    reader.Read("_BlockOutside", _BlockOutside);
+    reader.Read("_HolePadding", _HolePadding);
+    reader.Read("_DimAlpha", _DimAlpha);
+    reader.Read("_BubbleDock", _BubbleDock);
+    reader.Bind("_Hand", _Hand);
+    reader.Bind("_Bubble", _Bubble);
+    reader.Bind("_Caption", _Caption);
+}
+
+// --- GuideView: the step table ---------------------------------------------------------------
+
+bool GuideView::IsTapStep(int step) {
+    return (step >= 6 && step <= 10) || (step >= 13 && step <= LAST_STEP);
+}
+
+int GuideView::NextStep(int step) {
+    if (step == 5 || step == 6) {
+        return 7;
+    }
+    return step >= LAST_STEP ? DONE : step + 1;
+}
+
+int GuideView::ReadStoredStep() {
+    const int32_t stored = CommonDataCollection::GuideStep();
+    if (stored < 0 || stored > DONE) {
+        spdlog::warn("GuideView: stored guide step {} is out of range; the tutorial counts as done",
+                     stored);
+        CommonDataCollection::SetGuideStep(DONE);
+        return DONE;
+    }
+    return stored;
+}
+
+void GuideView::Load(TemplateReader& reader) {
+    reader.Bind("_GuideSteps", _GuideSteps);
+    reader.Bind("_DimStrips", _DimStrips);
+    reader.Bind("_FrameBars", _FrameBars);
+    reader.Bind("_Ripple", _Ripple);
+}
+
+void GuideView::OnWindowOpen() {
+    tapSubscription =
+        GetWorld().GetInput().onFingerTap.Connect([this](Finger& finger) { OnTap(finger); });
+    blockTapping = true;
+    HidePanels();
+    RenderGuideStep(ReadStoredStep());
+    MessageBus::Instance().Subscribe<Messages::ShiftGuideStep>(this, [this] { ShiftGuideStep(); });
+}
+
+void GuideView::OnWindowClose() {
+    tapSubscription.Reset();
+    MessageBus::Instance().Unsubscribe<Messages::ShiftGuideStep>(this);
+    releaseHandle.Cancel();
+    blockTapping = true;
+    HidePanels();
+    HideOverlay();
+}
+
+void GuideView::OnDestroy() {
+    tapSubscription.Reset();
+    MessageBus::Instance().Unsubscribe<Messages::ShiftGuideStep>(this);
+}
+
+void GuideView::RenderGuideStep(int step) {
+    AnalyticsService().ProgressionEvent(ProgressionStatus::Start, "Guide", std::to_string(step));
+    if (step > LAST_STEP || step < 0) {
+        return;
+    }
+    HidePanels();
+    const auto index = static_cast<size_t>(step);
+    Node* panel = index < _GuideSteps.size() ? _GuideSteps[index] : nullptr;
+    if (panel) {
+        panel->SetActive(true);
+    } else {
+        spdlog::error("GuideView: the template has no panel for step {}", step);
+    }
+    shownStep = step;
+    covered = false;
+    holdLifted = false;
+    blockedTaps = 0;
+    animTime = 0.0f;
+    if (IsTapStep(step)) {
+        BlockTapping(TAP_DELAY);
+    } else {
+        releaseHandle.Cancel();
+        blockTapping = true;
+    }
+    Layout(0.0f);
+}
+
+void GuideView::ShiftGuideStep() {
+    const int step = ReadStoredStep();
+    AnalyticsService().ProgressionEvent(ProgressionStatus::Complete, "Guide",
+                                        std::to_string(step));
+    if (step > LAST_STEP) {
+        return;
+    }
+    const int next = NextStep(step);
+    CommonDataCollection::SetGuideStep(next);
+    const auto index = static_cast<size_t>(step);
+    if (index < _GuideSteps.size() && _GuideSteps[index]) {
+        _GuideSteps[index]->SetActive(false);
+    }
+    HidePanels();
+    HideOverlay();
+    UIManager& ui = UIManager::Instance();
+    switch (step) {
+        case 7:
+            ui.CloseWindow(WindowID::MergeView);
+            ui.OpenWindow(WindowID::BuildingView, UILayer::OVERLAY);
+            break;
+        case 8:
+            ui.OpenWindow(WindowID::AnimalSelectView, UILayer::OVERLAY_UPPER);
+            break;
+        case 9:
+            ui.CloseWindow(WindowID::AnimalSelectView);
+            break;
+        case 10:
+            ui.CloseWindow(WindowID::BuildingView);
+            ui.OpenWindow(WindowID::MergeView, UILayer::OVERLAY);
+            break;
+        default:
+            break;
+    }
+    const bool closes = step == 5 || step == 6 || step >= 13;
+    if (closes) {
+        ui.CloseWindow(WindowID::GuideView);
+    } else {
+        RenderGuideStep(next);
+    }
+}
+
+void GuideView::OnTap(Finger& finger) {
+    if (!blockTapping) {
+        ShiftGuideStep();
+        return;
+    }
+    // A stuck player taps around the hole; after a few taps the rest of the screen opens up.
+    GuideHint* hint = Hint(shownStep);
+    if (hint && !IsTapStep(shownStep) && hint->_BlockOutside && holeRect && !covered &&
+        !holeRect->Contains(finger.screenPosition)) {
+        if (++blockedTaps >= BLOCKED_TAPS_BEFORE_RELEASE && !holdLifted) {
+            holdLifted = true;
+            spdlog::info("GuideView: step {} stops holding touches back", shownStep);
+        }
+    }
+}
+
+void GuideView::BlockTapping(float seconds) {
+    blockTapping = true;
+    releaseHandle.Cancel();
+    releaseHandle = GetWorld().GetScheduler().Delay(*this, seconds, [this] { ReleaseTapping(); });
+}
+
+void GuideView::ReleaseTapping() {
+    blockTapping = false;
+}
+
+// --- GuideView: following the target -------------------------------------------------------
+
+GuideHint* GuideView::Hint(int step) const {
+    if (step < 0 || static_cast<size_t>(step) >= _GuideSteps.size() || !_GuideSteps[step]) {
+        return nullptr;
+    }
+    return _GuideSteps[static_cast<size_t>(step)]->GetComponent<GuideHint>();
+}
+
+void GuideView::HidePanels() {
+    for (Node* panel : _GuideSteps) {
+        if (panel) {
+            panel->SetActive(false);
+        }
+    }
+    shownStep = -1;
+}
+
+void GuideView::HideOverlay() {
+    for (Image* image : _DimStrips) {
+        if (image) {
+            image->GetNode().SetActive(false);
+        }
+    }
+    for (Image* image : _FrameBars) {
+        if (image) {
+            image->GetNode().SetActive(false);
+        }
+    }
+    if (_Ripple) {
+        _Ripple->GetNode().SetActive(false);
+    }
+    targetRect.reset();
+    holeRect.reset();
+}
+
+glm::vec2 GuideView::HandTip() const {
+    return handTip;
+}
+
+std::optional<Rect> GuideView::TargetRect(const std::string& target) const {
+    Node* node = nullptr;
+    if (!target.empty() && target.front() == '@') {
+        node = GuideTargets::Find(std::string_view(target).substr(1));
+    } else {
+        std::string error;
+        node = ResolveWindowPath(target, error);
+    }
+    if (!node || node->IsDestroying() || !node->ActiveInHierarchy()) {
+        return std::nullopt;
+    }
+    if (node->GetComponentInParent<Canvas>()) {
+        if (node->HasRect()) {
+            return node->WorldRect();
+        }
+        const glm::vec2 p(node->Position());
+        return Rect{p - glm::vec2(kSceneTargetSize * 0.5f), glm::vec2(kSceneTargetSize)};
+    }
+    // A scene object: seen through the camera of its display layer.
+    int layer = UILayer::DEFAULT;
+    if (const RenderLayer* renderLayer = node->GetComponentInParent<RenderLayer>()) {
+        layer = renderLayer->layer;
+    }
+    const Camera* camera = Camera::ForLayer(GetWorld(), layer);
+    if (!camera) {
+        return std::nullopt;
+    }
+    const glm::vec3 screen = camera->WorldToScreenPoint(node->Position());
+    if (screen.z <= 0.0f) {
+        return std::nullopt;
+    }
+    return Rect{glm::vec2(screen) - glm::vec2(kSceneTargetSize * 0.5f),
+                glm::vec2(kSceneTargetSize)};
+}
+
+bool GuideView::IsCoveredAt(glm::vec2 point, const std::string& target) const {
+    Node* node = nullptr;
+    if (!target.empty() && target.front() != '@') {
+        std::string error;
+        node = ResolveWindowPath(target, error);
+    }
+    for (const RaycastHit& hit : RaycastUiAll(GetWorld(), point)) {
+        if (hit.node->IsChildOf(GetNode())) {
+            continue;
+        }
+        // The topmost control there is the target (or part of it), or something above it.
+        return !(node && hit.node->IsChildOf(*node));
+    }
+    return false;
+}
+
+void GuideView::PlaceStrip(Image* image, Rect rect, bool blocks, float alpha) {
+    if (!image) {
+        return;
+    }
+    Node& node = image->GetNode();
+    const bool visible = rect.size.x > 0.5f && rect.size.y > 0.5f;
+    node.SetActive(visible);
+    if (!visible) {
+        return;
+    }
+    RectTransform layout;
+    layout.anchorMin = layout.anchorMax = {0.5f, 0.5f};
+    layout.pivot = {0.0f, 0.0f};
+    layout.sizeDelta = rect.size;
+    node.SetRect(layout);
+    node.SetPosition({rect.min.x, rect.min.y, 0.0f});
+    image->raycastTarget = blocks;
+    image->color.a = alpha;
+}
+
+void GuideView::PlaceBubble(GuideHint& hint, const std::optional<Rect>& hole) {
+    if (!hint._Bubble) {
+        return;
+    }
+    const glm::vec2 screen = GetWorld().ScreenSize();
+    const glm::vec2 size = hint._Bubble->RectSize();
+    const float margin = 40.0f;
+    float y = screen.y * 0.5f;
+    if (hint._BubbleDock == "Top") {
+        y = screen.y - margin - size.y * 0.5f - 230.0f;
+    } else if (hint._BubbleDock == "Bottom") {
+        y = margin + size.y * 0.5f + 60.0f;
+    } else if (hole) {
+        const bool handBelow = hole->Center().y >= kHandFlipBelowY;
+        y = handBelow ? hole->min.y - kBubbleGap - size.y * 0.5f
+                      : hole->Max().y + kBubbleGap + size.y * 0.5f;
+        // No room on that side: the other side of the hole.
+        if (y - size.y * 0.5f < margin) {
+            y = hole->Max().y + kBubbleGap * 0.5f + size.y * 0.5f;
+        } else if (y + size.y * 0.5f > screen.y - margin) {
+            y = hole->min.y - kBubbleGap * 0.5f - size.y * 0.5f;
+        }
+    }
+    y = std::clamp(y, margin + size.y * 0.5f, screen.y - margin - size.y * 0.5f);
+    hint._Bubble->SetPosition({screen.x * 0.5f, y, 0.0f});
+    hint._Bubble->SetLocalScale(glm::vec3(1.0f + 0.015f * std::sin(animTime * 3.0f)));
+}
+
+void GuideView::PlaceHand(GuideHint& hint, const std::optional<Rect>& from, const Rect& to) {
+    if (!hint._Hand) {
+        return;
+    }
+    Node& hand = *hint._Hand;
+    Image* handImage = hand.GetComponent<Image>();
+    hand.SetActive(true);
+    const glm::vec2 end = to.Center();
+    // Pointing up from below, or down from above when the target sits low on the screen.
+    const bool fromAbove = end.y < kHandFlipBelowY;
+    const glm::vec2 away = fromAbove ? glm::vec2(0.25f, 1.0f) : glm::vec2(0.25f, -1.0f);
+    hand.SetLocalEulerAngles({0.0f, 0.0f, fromAbove ? 165.0f : -15.0f});
+    float alpha = 1.0f;
+    float press = 0.0f;  // 1: the finger is down
+    glm::vec2 tip = end;
+    float ripple = -1.0f;  // 0..1 while the ripple spreads
+    if (from) {
+        const glm::vec2 start = from->Center();
+        const float t = std::fmod(animTime, kDragCycle);
+        if (t < 0.3f) {
+            tip = start;
+            alpha = Smooth(t / 0.15f);
+            press = Smooth((t - 0.1f) / 0.2f);
+        } else if (t < 1.5f) {
+            tip = start + (end - start) * Smooth((t - 0.3f) / 1.2f);
+            press = 1.0f;
+        } else if (t < 1.85f) {
+            tip = end;
+            press = 1.0f - Smooth((t - 1.5f) / 0.2f);
+            ripple = (t - 1.5f) / 0.35f;
+        } else {
+            tip = end;
+            alpha = 1.0f - Smooth((t - 1.85f) / 0.3f);
+        }
+        tip += glm::normalize(away) * 26.0f * (1.0f - press);
+    } else {
+        const float t = std::fmod(animTime, kTapCycle) / kTapCycle;
+        press = 0.5f - 0.5f * std::cos(t * 6.2831853f);
+        tip = end + glm::normalize(away) * 34.0f * (1.0f - press);
+        if (t >= 0.5f) {
+            ripple = (t - 0.5f) * 2.0f;
+        }
+    }
+    handTip = tip;
+    hand.SetPosition({tip.x, tip.y, 0.0f});
+    hand.SetLocalScale(glm::vec3(1.0f - 0.08f * press));
+    if (handImage) {
+        handImage->color.a = alpha;
+    }
+    if (_Ripple) {
+        Node& node = _Ripple->GetNode();
+        node.SetActive(ripple >= 0.0f);
+        if (ripple >= 0.0f) {
+            node.SetPosition({end.x, end.y, 0.0f});
+            node.SetLocalScale(glm::vec3(0.5f + 1.1f * ripple));
+            _Ripple->color.a = 0.85f * (1.0f - ripple);
+        }
+    }
+}
+
+void GuideView::Layout(float dt) {
+    animTime += dt;
+    GuideHint* hint = Hint(shownStep);
+    if (!hint) {
+        HideOverlay();
+        return;
+    }
+    Node& panel = hint->GetNode();
+    targetRect = hint->_Target.empty() ? std::nullopt : TargetRect(hint->_Target);
+    const std::optional<Rect> fromRect =
+        hint->_DragFrom.empty() ? std::nullopt : TargetRect(hint->_DragFrom);
+
+    // A pop-up or the clouds over the target: step aside until it is gone, then start over.
+    const bool nowCovered =
+        targetRect && IsCoveredAt(targetRect->Center(), hint->_Target);
+    if (nowCovered != covered) {
+        covered = nowCovered;
+        if (covered) {
+            releaseHandle.Cancel();
+            blockTapping = true;
+        } else if (IsTapStep(shownStep)) {
+            BlockTapping(TAP_DELAY);
+        }
+        animTime = 0.0f;
+    }
+    if (covered) {
+        panel.SetActive(false);
+        HideOverlay();
+        return;
+    }
+    panel.SetActive(true);
+
+    const glm::vec2 screen = GetWorld().ScreenSize();
+    const float pulse = 0.5f + 0.5f * std::sin(animTime * 4.0f);
+    if (targetRect) {
+        Rect hole = fromRect ? Union(*targetRect, *fromRect) : *targetRect;
+        hole.min -= glm::vec2(hint->_HolePadding);
+        hole.size += glm::vec2(hint->_HolePadding * 2.0f);
+        const glm::vec2 lo = glm::clamp(hole.min, glm::vec2(0.0f), screen);
+        const glm::vec2 hi = glm::clamp(hole.Max(), glm::vec2(0.0f), screen);
+        hole = Rect{lo, hi - lo};
+        holeRect = hole;
+        const bool blocks = hint->_BlockOutside && !holdLifted;
+        const float a = hint->_DimAlpha;
+        if (_DimStrips.size() >= 4) {
+            PlaceStrip(_DimStrips[0], {{0.0f, hole.Max().y}, {screen.x, screen.y - hole.Max().y}},
+                       blocks, a);
+            PlaceStrip(_DimStrips[1], {{0.0f, 0.0f}, {screen.x, hole.min.y}}, blocks, a);
+            PlaceStrip(_DimStrips[2], {{0.0f, hole.min.y}, {hole.min.x, hole.size.y}}, blocks, a);
+            PlaceStrip(_DimStrips[3],
+                       {{hole.Max().x, hole.min.y}, {screen.x - hole.Max().x, hole.size.y}},
+                       blocks, a);
+        }
+        if (_FrameBars.size() >= 4) {
+            const float t = kFrameThickness;
+            const float fa = 0.55f + 0.45f * pulse;
+            PlaceStrip(_FrameBars[0], {{hole.min.x - t, hole.Max().y}, {hole.size.x + 2 * t, t}},
+                       false, fa);
+            PlaceStrip(_FrameBars[1], {{hole.min.x - t, hole.min.y - t}, {hole.size.x + 2 * t, t}},
+                       false, fa);
+            PlaceStrip(_FrameBars[2], {{hole.min.x - t, hole.min.y}, {t, hole.size.y}}, false, fa);
+            PlaceStrip(_FrameBars[3], {{hole.Max().x, hole.min.y}, {t, hole.size.y}}, false, fa);
+        }
+        PlaceHand(*hint, fromRect, *targetRect);
+        PlaceBubble(*hint, holeRect);
+        return;
+    }
+
+    // Nothing to point at (not on screen yet): the caption alone on a lighter dim. Only a tap
+    // step holds touches then, since any tap ends it; an event step must leave the game free.
+    holeRect.reset();
+    if (hint->_Hand) {
+        hint->_Hand->SetActive(false);
+    }
+    if (_Ripple) {
+        _Ripple->GetNode().SetActive(false);
+    }
+    for (Image* bar : _FrameBars) {
+        if (bar) {
+            bar->GetNode().SetActive(false);
+        }
+    }
+    if (_DimStrips.size() >= 4) {
+        const bool blocks = hint->_BlockOutside && IsTapStep(shownStep);
+        PlaceStrip(_DimStrips[0], {{0.0f, 0.0f}, screen}, blocks, hint->_DimAlpha * 0.6f);
+        for (size_t i = 1; i < 4; ++i) {
+            PlaceStrip(_DimStrips[i], {{0.0f, 0.0f}, {0.0f, 0.0f}}, false, 0.0f);
+        }
+    }
+    PlaceBubble(*hint, std::nullopt);
+}
+
+void GuideView::LateUpdate() {
+    if (!UIManager::HasInstance() || !UIManager::Instance().IsWindowOpened(WindowID::GuideView)) {
+        return;
+    }
+    // The stored step moved under an open guide (the failure window sets step 6): show it.
+    const int stored = CommonDataCollection::GuideStep();
+    if (stored >= 0 && stored <= LAST_STEP && stored != shownStep) {
+        RenderGuideStep(stored);
+        return;
+    }
+    if ((stored < 0 || stored > LAST_STEP) && shownStep >= 0) {
+        HidePanels();
+        HideOverlay();
+        return;
+    }
+    Layout(GetWorld().GetTime().unscaledDeltaTime);
+}
+
+}  // namespace bz
