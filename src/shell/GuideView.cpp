@@ -106,11 +106,19 @@ int GuideView::ReadStoredStep() {
     return stored;
 }
 
+bool GuideView::ResumesAfterRestart(int step) {
+    if (step == LAST_STEP) {
+        return CommonDataCollection::PlayerLv() >= 2;
+    }
+    return step >= 7 && step < LAST_STEP;
+}
+
 void GuideView::Load(TemplateReader& reader) {
     reader.Bind("_GuideSteps", _GuideSteps);
     reader.Bind("_DimStrips", _DimStrips);
     reader.Bind("_FrameBars", _FrameBars);
     reader.Bind("_Ripple", _Ripple);
+    reader.Bind("_Blocker", _Blocker);
 }
 
 void GuideView::OnWindowOpen() {
@@ -262,6 +270,9 @@ void GuideView::HideOverlay() {
     }
     if (_Ripple) {
         _Ripple->GetNode().SetActive(false);
+    }
+    if (_Blocker) {
+        _Blocker->GetNode().SetActive(false);
     }
     targetRect.reset();
     holeRect.reset();
@@ -461,6 +472,9 @@ void GuideView::Layout(float dt) {
         return;
     }
     panel.SetActive(true);
+    if (_Blocker) {
+        _Blocker->GetNode().SetActive(IsTapStep(shownStep) && blockTapping);
+    }
 
     const glm::vec2 screen = GetWorld().ScreenSize();
     const float pulse = 0.5f + 0.5f * std::sin(animTime * 4.0f);

@@ -68,6 +68,9 @@ public:
     std::vector<Image*> _FrameBars;
     // The soft ring that pulses where the hand touches.
     Image* _Ripple = nullptr;
+    // Clear, over the whole screen: holds every touch back while a tap step cannot be taken
+    // yet, so an early tap on the lit control does not run it without the step.
+    Image* _Blocker = nullptr;
 
     static constexpr int LAST_STEP = 15;
     static constexpr int DONE = 16;
@@ -94,6 +97,9 @@ public:
     static int NextStep(int step);
     // A stored step out of 0..16 (a damaged save) counts as done.
     static int ReadStoredStep();
+    // A player who left in the middle of the tutorial after the first animal gets the guide
+    // back at the next start, at the stored step (the last tip once the board would show it).
+    static bool ResumesAfterRestart(int step);
 
     // For tests and screenshots: the step on screen (-1: none), whether the hand and hole are
     // placed on a target now, the hole in screen space, and the hand's fingertip.

@@ -173,6 +173,7 @@ def window():
                 "_DimStrips": ["Dim/%s" % d["name"] for d in dims],
                 "_FrameBars": ["Frame/%s" % b["name"] for b in bars],
                 "_Ripple": "Ripple",
+                "_Blocker": "Blocker",
             },
         ],
         "children": [
@@ -188,6 +189,12 @@ def window():
             },
             {"name": "Steps", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
              "children": steps},
+            {
+                "name": "Blocker",
+                "active": False,
+                "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
+                "components": [image("Atlas/CommonAtlas:white", "#00000000", True)],
+            },
         ],
     }
 
