@@ -19,6 +19,7 @@
 #include "engine/driver/Driver.h"
 #include "engine/render/MediaComponents.h"
 #include "numbers/RandomUtils.h"
+#include "balloon/CraftingComponents.h"
 #include "islands/IslandComponents.h"
 #include "screens/ScreenComponents.h"
 #include "shell/GameApp.h"
@@ -135,6 +136,7 @@ int main(int argc, char** argv) {
     if (!o.demo) {
         bz::RegisterScreenComponents();
         bz::RegisterIslandComponents();
+        bz::RegisterCraftingComponents();
         return RunTheGame(o, dataDir);
     }
     bz::InitLog(dataDir);

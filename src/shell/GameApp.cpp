@@ -227,6 +227,22 @@ void GameApp::RegisterDriverCommands(Driver& driver) {
     });
     driver.SetPathResolver(
         [this](std::string_view path, std::string& error) { return ResolvePath(path, error); });
+    // Scene objects (no rect) show where their layer's camera puts them.
+    driver.SetScreenPointResolver([](const Node& node, glm::vec2& topLeft) {
+        if (node.HasRect()) {
+            topLeft = Driver::ScreenCenterTopLeft(node);
+            return true;
+        }
+        const Canvas* canvas = node.GetComponentInParent<Canvas>();
+        const RenderLayer* layer = canvas ? nullptr : node.GetComponentInParent<RenderLayer>();
+        const Camera* camera = nullptr;
+        if (canvas || layer) {
+            camera = Camera::ForLayer(node.GetWorld(), canvas ? canvas->sortingOrder : layer->layer);
+        }
+        const glm::vec2 screen = WorldToScreen(camera, node.Position());
+        topLeft = TopLeftFromScreen(screen, node.GetWorld().ScreenSize());
+        return true;
+    });
 }
 
 int RunGame(const GameOptions& options) {

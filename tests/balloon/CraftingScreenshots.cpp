@@ -1,0 +1,36 @@
+// Pictures of the balloon windows from the headless game, written when BZ_CRAFTING_SHOTS names
+// a folder.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "CraftingFixture.h"
+#include "balloon/CraftingView.h"
+#include "engine/backend/headless/HeadlessRenderer.h"
+#include "shell/UIManager.h"
+
+namespace bz::test {
+namespace {
+
+class CraftingScreenshots : public CraftingTest {};
+
+TEST_F(CraftingScreenshots, StartHalfWaySuccessAndFailure) {
+    const char* out = std::getenv("BZ_CRAFTING_SHOTS");
+    if (!out) {
+        GTEST_SKIP() << "set BZ_CRAFTING_SHOTS to a folder to write the pictures";
+    }
+    const std::string folder = out;
+    std::filesystem::create_directories(folder);
+    HeadlessRenderer renderer;
+    WriteLevel(5, MakeLevel({{-300, -200}, {0, -200}, {0, 200}, {300, -200}}, {0, 1, 2, 1, 3}));
+    StartInCrafting();
+    EXPECT_TRUE(renderer.Screenshot(GetWorld(), folder + "/crafting_start.png"));
+    Walk({1, 2});
+    EXPECT_TRUE(renderer.Screenshot(GetWorld(), folder + "/crafting_half.png"));
+    Walk({1, 3});
+    Wait(3.2f);
+    EXPECT_TRUE(renderer.Screenshot(GetWorld(), folder + "/crafting_stars.png"));
+}
+
+}  // namespace
+}  // namespace bz::test
