@@ -28,7 +28,7 @@ std::map<std::string, GuideTargets::Provider, std::less<>>& Providers() {
     return providers;
 }
 
-// Size of the box drawn around a scene object (a balloon marker), in screen pixels.
+// Size of the box drawn around a scene object, in screen pixels.
 constexpr float kSceneTargetSize = 130.0f;
 // The hand hangs below its fingertip; a target lower than this gets the hand from above.
 constexpr float kHandFlipBelowY = 330.0f;
@@ -63,9 +63,9 @@ void GuideTargets::Clear(std::string_view name) {
     }
 }
 
-Node* GuideTargets::Find(std::string_view name) {
+std::optional<Rect> GuideTargets::Find(std::string_view name) {
     auto it = Providers().find(name);
-    return it != Providers().end() && it->second ? it->second() : nullptr;
+    return it != Providers().end() && it->second ? it->second() : std::nullopt;
 }
 
 // --- GuideHint -----------------------------------------------------------------------------
@@ -77,6 +77,8 @@ void GuideHint::Load(TemplateReader& reader) {
     reader.Read("_HolePadding", _HolePadding);
     reader.Read("_DimAlpha", _DimAlpha);
     reader.Read("_BubbleDock", _BubbleDock);
+    reader.Read("_BubbleLowY", _BubbleLowY);
+    reader.Read("_BubbleHighY", _BubbleHighY);
     reader.Bind("_Hand", _Hand);
     reader.Bind("_Bubble", _Bubble);
     reader.Bind("_Caption", _Caption);
@@ -283,26 +285,23 @@ glm::vec2 GuideView::HandTip() const {
 }
 
 std::optional<Rect> GuideView::TargetRect(const std::string& target) const {
-    Node* node = nullptr;
     if (!target.empty() && target.front() == '@') {
-        node = GuideTargets::Find(std::string_view(target).substr(1));
-    } else {
-        std::string error;
-        node = ResolveWindowPath(target, error);
+        return GuideTargets::Find(std::string_view(target).substr(1));
     }
+    std::string error;
+    Node* node = ResolveWindowPath(target, error);
     if (!node || node->IsDestroying() || !node->ActiveInHierarchy()) {
         return std::nullopt;
     }
-    if (node->GetComponentInParent<Canvas>()) {
-        if (node->HasRect()) {
-            return node->WorldRect();
-        }
-        const glm::vec2 p(node->Position());
-        return Rect{p - glm::vec2(kSceneTargetSize * 0.5f), glm::vec2(kSceneTargetSize)};
+    const Canvas* canvas = node->GetComponentInParent<Canvas>();
+    if (canvas && node->HasRect()) {
+        return node->WorldRect();
     }
-    // A scene object: seen through the camera of its display layer.
+    // A scene object: where the camera of its display layer shows it.
     int layer = UILayer::DEFAULT;
-    if (const RenderLayer* renderLayer = node->GetComponentInParent<RenderLayer>()) {
+    if (canvas) {
+        layer = canvas->sortingOrder;
+    } else if (const RenderLayer* renderLayer = node->GetComponentInParent<RenderLayer>()) {
         layer = renderLayer->layer;
     }
     const Camera* camera = Camera::ForLayer(GetWorld(), layer);
@@ -361,10 +360,11 @@ void GuideView::PlaceBubble(GuideHint& hint, const std::optional<Rect>& hole) {
     const glm::vec2 size = hint._Bubble->RectSize();
     const float margin = 40.0f;
     float y = screen.y * 0.5f;
-    if (hint._BubbleDock == "Top") {
-        y = screen.y - margin - size.y * 0.5f - 230.0f;
-    } else if (hint._BubbleDock == "Bottom") {
-        y = margin + size.y * 0.5f + 60.0f;
+    if (hint._BubbleDock == "Away") {
+        const float centre = hole ? hole->Center().y : screen.y * 0.5f;
+        y = std::abs(centre - hint._BubbleLowY) >= std::abs(centre - hint._BubbleHighY)
+                ? hint._BubbleLowY
+                : hint._BubbleHighY;
     } else if (hole) {
         const bool handBelow = hole->Center().y >= kHandFlipBelowY;
         y = handBelow ? hole->min.y - kBubbleGap - size.y * 0.5f

@@ -21,18 +21,18 @@ class Node;
 class Text;
 struct Finger;
 
-// Places a screen computes itself, by name: the balloon window names the marker to bend to
-// next ("BalloonNext") and the point the balloon stands on ("BalloonAnchor"). A hint refers to
-// them as "@BalloonNext".
+// Places a screen computes itself, by name, as screen rects (UI space): the balloon window
+// gives the marker to bend to next ("BalloonNext") and the point the balloon stands on
+// ("BalloonAnchor"). A hint refers to them as "@BalloonNext".
 class GuideTargets final {
 public:
     GuideTargets() = delete;
-    using Provider = std::function<Node*()>;
+    using Provider = std::function<std::optional<Rect>()>;
 
     static void Set(std::string name, Provider provider);
     static void Clear(std::string_view name);
-    // Null when nobody provides the name or the provider has nothing now.
-    static Node* Find(std::string_view name);
+    // Empty when nobody provides the name or the provider has nothing now.
+    static std::optional<Rect> Find(std::string_view name);
 };
 
 // One hint panel: what it points at and how, set in the template. The panel's own children
@@ -48,8 +48,11 @@ public:
     bool _BlockOutside = true;
     float _HolePadding = 24.0f;
     float _DimAlpha = 0.62f;
-    // Where the bubble goes: "Auto" (away from the target), "Top" or "Bottom".
+    // Where the bubble goes: "Auto" (beside the hole, room left for the hand) or "Away" (at
+    // _BubbleLowY or _BubbleHighY, whichever is farther from the hole).
     std::string _BubbleDock = "Auto";
+    float _BubbleLowY = 440.0f;
+    float _BubbleHighY = 1380.0f;
     Node* _Hand = nullptr;
     Node* _Bubble = nullptr;
     Text* _Caption = nullptr;

@@ -1,5 +1,21 @@
 #include "GuideFixture.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+
+#include "balloon/BGroup.h"
+#include "balloon/BalloonGroupData.h"
+#include "balloon/BalloonTemplate.h"
+#include "balloon/CraftingComponents.h"
+#include "balloon/CraftingView.h"
+#include "engine/Assets.h"
+#include "engine/Template.h"
+#include "engine/backend/headless/HeadlessRenderer.h"
+#include "engine/render/Camera.h"
+
 #include "engine/Input.h"
 #include "engine/Node.h"
 #include "engine/World.h"
@@ -19,7 +35,7 @@
 
 namespace bz::test {
 
-void ProgressionAnalytics::ProgressionEvent(ProgressionStatus status, std::string_view p1,
+void GuideAnalytics::ProgressionEvent(ProgressionStatus status, std::string_view p1,
                                             std::string_view p2) {
     const char* name = status == ProgressionStatus::Start      ? "Start"
                        : status == ProgressionStatus::Complete ? "Complete"
@@ -27,15 +43,129 @@ void ProgressionAnalytics::ProgressionEvent(ProgressionStatus status, std::strin
     progression.push_back(std::string(name) + ":" + std::string(p1) + ":" + std::string(p2));
 }
 
+namespace fs = std::filesystem;
+
 void GuideTest::SetUp() {
     ScreensTest::SetUp();
     RegisterRenderComponents();
     RegisterScreenComponents();
     RegisterIslandComponents();
+    RegisterCraftingComponents();
+    // The shipped assets, linked one by one, so a test can put level files beside them.
+    shippedRoot = Assets::Root();
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = fmt::format("bz_guide_{}_{}", info->test_suite_name(), info->name());
+    std::replace(name.begin(), name.end(), '/', '_');
+    assetsRoot = fs::temp_directory_path() / name;
+    fs::remove_all(assetsRoot);
+    fs::create_directories(assetsRoot / "Json");
+    for (const auto& entry : fs::directory_iterator(shippedRoot)) {
+        if (entry.path().filename() != "Json") {
+            fs::create_symlink(entry.path(), assetsRoot / entry.path().filename());
+        }
+    }
+    if (fs::exists(shippedRoot / "Json")) {
+        for (const auto& entry : fs::directory_iterator(shippedRoot / "Json")) {
+            fs::create_symlink(entry.path(), assetsRoot / "Json" / entry.path().filename());
+        }
+    }
+    Assets::SetRoot(assetsRoot);
 }
 
 void GuideTest::TearDown() {
     ScreensTest::TearDown();
+    Assets::SetRoot(shippedRoot);
+    std::error_code ec;
+    fs::remove_all(assetsRoot, ec);
+}
+
+void GuideTest::WriteLevel(int n, const std::vector<glm::vec2>& points,
+                           const std::vector<int32_t>& solution) {
+    // Lengths count in the piece template's body unit.
+    float unit = 1.0f;
+    {
+        World world;
+        InstantiateResult made =
+            TemplateLoader::Instance().Instantiate(BalloonTemplate::TemplatePath, nullptr, world);
+        if (made && made.node->GetComponent<BalloonTemplate>()) {
+            unit = made.node->GetComponent<BalloonTemplate>()->UnitSize.y;
+        }
+    }
+    BalloonGroupData level;
+    level.Solution = solution;
+    level.Radius = 1.0f;
+    for (size_t i = 0; i < points.size(); ++i) {
+        SnappingPoint p;
+        p.Id = static_cast<int32_t>(i);
+        p.Position = glm::vec3(points[i], 0.0f);
+        p.Neighbours = GetNeighbours(solution, p.Id);
+        level.PointList.push_back(p);
+    }
+    for (size_t i = 1; i < solution.size(); ++i) {
+        const glm::vec2 a = points[static_cast<size_t>(solution[i - 1])];
+        const glm::vec2 b = points[static_cast<size_t>(solution[i])];
+        BalloonSegment seg;
+        seg.Length = glm::distance(a, b) / unit;
+        seg.Radius = 1.0f;
+        seg.Position = glm::vec3(0.5f * (a + b), 0.0f);
+        level.SegmentList.push_back(seg);
+        level.Length += seg.Length;
+    }
+    const fs::path file = assetsRoot / "Json" / fmt::format("level_{}.json", n);
+    fs::remove(file);
+    std::ofstream(file) << ToJsonText(level);
+}
+
+void GuideTest::EnsureFirstLevels() {
+    if (!fs::exists(shippedRoot / "Json" / "level_1.json")) {
+        WriteLevel(1, {{-300, -250}, {300, -250}, {300, 150}, {0, 420}, {-300, 150}},
+                   {0, 1, 2, 3, 4, 0, 2});
+    }
+    if (!fs::exists(shippedRoot / "Json" / "level_2.json")) {
+        WriteLevel(2, {{-260, -220}, {260, -220}, {0, 260}}, {0, 1, 2, 0});
+    }
+}
+
+void GuideTest::Shot(const std::string& name) {
+    static HeadlessRenderer renderer;
+    renderer.Draw(GetWorld());
+    const char* dir = std::getenv("BZ_GUIDE_SHOTS");
+    if (dir == nullptr || *dir == '\0') {
+        return;
+    }
+    fs::create_directories(dir);
+    const std::string file = (fs::path(dir) / (name + ".png")).string();
+    EXPECT_TRUE(renderer.Screenshot(GetWorld(), file)) << file;
+}
+
+CraftingView* GuideTest::Crafting() const {
+    return UIManager::Instance().GetOpenedWindowComponent<CraftingView>(WindowID::CraftingView);
+}
+
+glm::vec2 GuideTest::PointOnScreen(int32_t point) const {
+    const Camera* camera = UIManager::Instance().GetCamera(UILayer::DEFAULT);
+    return WorldToScreen(camera,
+                         Crafting()->groupData.PointList.at(static_cast<size_t>(point)).Position);
+}
+
+glm::vec2 GuideTest::AnchorOnScreen() const {
+    const Camera* camera = UIManager::Instance().GetCamera(UILayer::DEFAULT);
+    return WorldToScreen(camera, Crafting()->_ActiveGroup->AnchorPos());
+}
+
+void GuideTest::SnapTo(int32_t point) {
+    ASSERT_NE(Crafting(), nullptr) << Run("windows");
+    const glm::vec2 a = AnchorOnScreen();
+    const glm::vec2 b = PointOnScreen(point);
+    const glm::vec2 from = TopLeftFromScreen(a + (b - a) * 0.25f, GetWorld().ScreenSize());
+    const glm::vec2 to = TopLeftFromScreen(b, GetWorld().ScreenSize());
+    Run(fmt::format("drag {} {} {} {} 0.3", from.x, from.y, to.x, to.y));
+    Wait(0.1f);
+}
+
+void GuideTest::WaitForPass() {
+    Wait(5.5f);
+    Wait(3.0f);
 }
 
 void GuideTest::PrepareAfterFirstAnimal(int step) {

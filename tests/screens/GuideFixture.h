@@ -2,6 +2,8 @@
 // analytics that keep progression events, and helpers that act as a finger would.
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -9,10 +11,14 @@
 #include "engine/RectTransform.h"
 #include "shell/GuideView.h"
 
+namespace bz {
+class CraftingView;
+}
+
 namespace bz::test {
 
 // Design events as "A:B", progression events as "Start:Guide:3".
-class ProgressionAnalytics final : public IAnalyticsService {
+class GuideAnalytics final : public IAnalyticsService {
 public:
     std::vector<std::string> design;
     std::vector<std::string> progression;
@@ -48,7 +54,29 @@ protected:
     // The tutorial's progression events since the last call.
     std::vector<std::string> TakeGuideEvents();
 
-    ProgressionAnalytics progression;
+    // --- the balloon window ---------------------------------------------------------------
+    // Null while it is closed.
+    CraftingView* Crafting() const;
+    // Where a balloon point and the balloon's anchor show, in UI space.
+    glm::vec2 PointOnScreen(int32_t point) const;
+    glm::vec2 AnchorOnScreen() const;
+    // A finger as a player moves it: down near the anchor, along towards the point, up on it.
+    void SnapTo(int32_t point);
+    // Waits through the stars of a solved level and the clouds.
+    void WaitForPass();
+    // Replaces Json/level_n in the test's own assets folder.
+    void WriteLevel(int n, const std::vector<glm::vec2>& points,
+                    const std::vector<int32_t>& solution);
+
+    // Level files for the first two animals when the shipped ones are not there yet: six
+    // edges for the tutorial level (one per snap step), three for the second.
+    void EnsureFirstLevels();
+    // Draws the frame and writes it as NAME.png when BZ_GUIDE_SHOTS names a folder.
+    void Shot(const std::string& name);
+
+    GuideAnalytics progression;
+    std::filesystem::path shippedRoot;
+    std::filesystem::path assetsRoot;
 };
 
 }  // namespace bz::test

@@ -22,20 +22,20 @@ GLOW = "#FFE066"
 #        bubble dock, mascot, caption)
 BALLOON_DIM = 0.28
 STEPS = [
-    ("@BalloonNext", "@BalloonAnchor", False, 40, BALLOON_DIM, "Bottom", "chick",
-     "Drag the balloon to the shining dot, then let go!"),
-    ("@BalloonNext", "@BalloonAnchor", False, 40, BALLOON_DIM, "Bottom", "chick",
+    ("@BalloonNext", "@BalloonAnchor", False, 40, BALLOON_DIM, "Away", "chick",
+     "Drag the balloon to the dot, then let go!"),
+    ("@BalloonNext", "@BalloonAnchor", False, 40, BALLOON_DIM, "Away", "chick",
      "Great! Now bend it to the next dot."),
-    ("@BalloonNext", "@BalloonAnchor", False, 40, BALLOON_DIM, "Bottom", "chick",
+    ("@BalloonNext", "@BalloonAnchor", False, 40, BALLOON_DIM, "Away", "chick",
      "Well done! Follow the hand again."),
-    ("@BalloonNext", "@BalloonAnchor", False, 40, BALLOON_DIM, "Bottom", "chick",
+    ("@BalloonNext", "@BalloonAnchor", False, 40, BALLOON_DIM, "Away", "chick",
      "You are doing great! Keep going."),
-    ("@BalloonNext", "@BalloonAnchor", False, 40, BALLOON_DIM, "Bottom", "chick",
+    ("@BalloonNext", "@BalloonAnchor", False, 40, BALLOON_DIM, "Away", "chick",
      "Almost done! Bend it one more time."),
-    ("@BalloonNext", "@BalloonAnchor", False, 40, BALLOON_DIM, "Bottom", "chick",
+    ("@BalloonNext", "@BalloonAnchor", False, 40, BALLOON_DIM, "Away", "chick",
      "Last one! Finish your chick!"),
     ("CraftingFailedView/_BtnSkip", "", True, 22, 0.55, "Auto", "chick",
-     "Oops! No problem. Tap Skip to get your chick for free."),
+     "Oops! Tap Skip to get your chick for free."),
     ("MergeView/_BuildingBtn", "", True, 20, 0.62, "Auto", "chick",
      "Your chick needs a home! Tap the house."),
     ("BuildingView/_BtnSelect", "", True, 20, 0.62, "Auto", "chick",
@@ -100,6 +100,8 @@ def panel(step, spec):
             "_HolePadding": padding,
             "_DimAlpha": dim,
             "_BubbleDock": dock,
+            "_BubbleLowY": 430,
+            "_BubbleHighY": 1330,
             # Field paths start at the window's root.
             "_Hand": "Steps/%s/Hand" % name,
             "_Bubble": "Steps/%s/Bubble" % name,
@@ -108,7 +110,7 @@ def panel(step, spec):
         "children": [
             {
                 "name": "Bubble",
-                "rect": rect((960, 250)),
+                "rect": rect((960, 230)),
                 "position": [0, 0],
                 "components": [image("Atlas/CommonAtlas:panel_white", sliced=True)],
                 "children": [
@@ -126,13 +128,13 @@ def panel(step, spec):
                     },
                     {
                         "name": "Caption",
-                        "rect": rect((670, 200)),
+                        "rect": rect((670, 190)),
                         "position": [100, 4],
                         "components": [{
                             "type": "Text",
                             "text": caption,
                             "font": FONT,
-                            "fontSize": 52,
+                            "fontSize": 50,
                             "color": INK,
                             "alignment": "MiddleLeft",
                             "wrap": True,
