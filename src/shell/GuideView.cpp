@@ -32,8 +32,6 @@ std::map<std::string, GuideTargets::Provider, std::less<>>& Providers() {
 constexpr float kSceneTargetSize = 130.0f;
 // The hand hangs below its fingertip; a target lower than this gets the hand from above.
 constexpr float kHandFlipBelowY = 330.0f;
-// Gap between the hole and the caption bubble, room for the hand.
-constexpr float kBubbleGap = 200.0f;
 constexpr float kFrameThickness = 7.0f;
 constexpr float kTapCycle = 1.1f;
 constexpr float kDragCycle = 2.2f;
@@ -79,6 +77,7 @@ void GuideHint::Load(TemplateReader& reader) {
     reader.Read("_BubbleDock", _BubbleDock);
     reader.Read("_BubbleLowY", _BubbleLowY);
     reader.Read("_BubbleHighY", _BubbleHighY);
+    reader.Read("_BubbleGap", _BubbleGap);
     reader.Bind("_Hand", _Hand);
     reader.Bind("_Bubble", _Bubble);
     reader.Bind("_Caption", _Caption);
@@ -367,18 +366,17 @@ void GuideView::PlaceBubble(GuideHint& hint, const std::optional<Rect>& hole) {
                 : hint._BubbleHighY;
     } else if (hole) {
         const bool handBelow = hole->Center().y >= kHandFlipBelowY;
-        y = handBelow ? hole->min.y - kBubbleGap - size.y * 0.5f
-                      : hole->Max().y + kBubbleGap + size.y * 0.5f;
+        const float gap = hint._BubbleGap;
+        y = handBelow ? hole->min.y - gap - size.y * 0.5f : hole->Max().y + gap + size.y * 0.5f;
         // No room on that side: the other side of the hole.
         if (y - size.y * 0.5f < margin) {
-            y = hole->Max().y + kBubbleGap * 0.5f + size.y * 0.5f;
+            y = hole->Max().y + gap * 0.5f + size.y * 0.5f;
         } else if (y + size.y * 0.5f > screen.y - margin) {
-            y = hole->min.y - kBubbleGap * 0.5f - size.y * 0.5f;
+            y = hole->min.y - gap * 0.5f - size.y * 0.5f;
         }
     }
     y = std::clamp(y, margin + size.y * 0.5f, screen.y - margin - size.y * 0.5f);
     hint._Bubble->SetPosition({screen.x * 0.5f, y, 0.0f});
-    hint._Bubble->SetLocalScale(glm::vec3(1.0f + 0.015f * std::sin(animTime * 3.0f)));
 }
 
 void GuideView::PlaceHand(GuideHint& hint, const std::optional<Rect>& from, const Rect& to) {

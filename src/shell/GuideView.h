@@ -53,6 +53,8 @@ public:
     std::string _BubbleDock = "Auto";
     float _BubbleLowY = 440.0f;
     float _BubbleHighY = 1380.0f;
+    // "Auto": the room between the hole and the bubble, where the hand goes.
+    float _BubbleGap = 200.0f;
     Node* _Hand = nullptr;
     Node* _Bubble = nullptr;
     Text* _Caption = nullptr;

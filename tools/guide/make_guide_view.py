@@ -15,45 +15,46 @@ OUT = os.path.join(ROOT, "assets", "Prefabs", "Windows", "GuideView.json")
 
 FONT = "Fonts/Comfortaa-Bold"
 INK = "#2E3A59"
-DIM = "#0B1630"
+DIM = "#060C1C"
 GLOW = "#FFE066"
 
 # step: (target, drag from, holds touches outside the hole, hole padding, dim alpha,
-#        bubble dock, mascot, caption)
+#        bubble dock, gap between hole and bubble, mascot, caption)
 BALLOON_DIM = 0.28
+UI_DIM = 0.72
 STEPS = [
-    ("@BalloonNext", "@BalloonAnchor", False, 40, BALLOON_DIM, "Away", "chick",
+    ("@BalloonNext", "@BalloonAnchor", False, 40, BALLOON_DIM, "Away", 200, "chick",
      "Drag the balloon to the dot, then let go!"),
-    ("@BalloonNext", "@BalloonAnchor", False, 40, BALLOON_DIM, "Away", "chick",
+    ("@BalloonNext", "@BalloonAnchor", False, 40, BALLOON_DIM, "Away", 200, "chick",
      "Great! Now bend it to the next dot."),
-    ("@BalloonNext", "@BalloonAnchor", False, 40, BALLOON_DIM, "Away", "chick",
+    ("@BalloonNext", "@BalloonAnchor", False, 40, BALLOON_DIM, "Away", 200, "chick",
      "Well done! Follow the hand again."),
-    ("@BalloonNext", "@BalloonAnchor", False, 40, BALLOON_DIM, "Away", "chick",
+    ("@BalloonNext", "@BalloonAnchor", False, 40, BALLOON_DIM, "Away", 200, "chick",
      "You are doing great! Keep going."),
-    ("@BalloonNext", "@BalloonAnchor", False, 40, BALLOON_DIM, "Away", "chick",
+    ("@BalloonNext", "@BalloonAnchor", False, 40, BALLOON_DIM, "Away", 200, "chick",
      "Almost done! Bend it one more time."),
-    ("@BalloonNext", "@BalloonAnchor", False, 40, BALLOON_DIM, "Away", "chick",
+    ("@BalloonNext", "@BalloonAnchor", False, 40, BALLOON_DIM, "Away", 200, "chick",
      "Last one! Finish your chick!"),
-    ("CraftingFailedView/_BtnSkip", "", True, 22, 0.55, "Auto", "chick",
+    ("CraftingFailedView/_BtnSkip", "", True, 22, 0.6, "Auto", 200, "chick",
      "Oops! Tap Skip to get your chick for free."),
-    ("MergeView/_BuildingBtn", "", True, 20, 0.62, "Auto", "chick",
+    ("MergeView/_BuildingBtn", "", True, 20, UI_DIM, "Auto", 200, "chick",
      "Your chick needs a home! Tap the house."),
-    ("BuildingView/_BtnSelect", "", True, 20, 0.62, "Auto", "chick",
+    ("BuildingView/_BtnSelect", "", True, 20, UI_DIM, "Auto", 200, "chick",
      "Tap here to choose who lives in the house."),
-    ("AnimalSelectView/_Container/0/_BtnAction", "", True, 20, 0.62, "Auto", "chick",
+    ("AnimalSelectView/_Container/0/_BtnAction", "", True, 20, UI_DIM, "Auto", 200, "chick",
      "Tap Assign to move your chick in!"),
-    ("BuildingView/_BtnClose", "", True, 20, 0.62, "Auto", "chick",
-     "Your chick earns coins for you now. Tap to go back."),
-    ("MergeView/_CurrBtn", "", True, 20, 0.62, "Auto", "chick",
+    ("BuildingView/_BtnClose", "", True, 20, UI_DIM, "Auto", 330, "chick",
+     "Your chick makes coins now. Tap to go back!"),
+    ("MergeView/_CurrBtn", "", True, 20, UI_DIM, "Auto", 200, "chick",
      "Tap here to buy a chick with your coins."),
-    ("MergeView/_CurrBtn", "", True, 20, 0.62, "Auto", "chick",
+    ("MergeView/_CurrBtn", "", True, 20, UI_DIM, "Auto", 200, "chick",
      "Buy one more chick!"),
-    ("MergeView/_PitsTranform/1", "MergeView/_PitsTranform/0", True, 14, 0.62, "Auto", "chick",
-     "Drag one chick onto the other. Two chicks make a new animal!"),
-    ("MenuView/_BtnFreeCoins", "", True, 18, 0.55, "Auto", "mouse",
+    ("MergeView/_PitsTranform/1", "MergeView/_PitsTranform/0", True, 14, UI_DIM, "Auto", 200,
+     "chick", "Drag one chick onto the other to make a new animal!"),
+    ("MenuView/_BtnFreeCoins", "", True, 18, 0.62, "Auto", 200, "mouse",
      "Out of coins? Tap here to get free coins!"),
-    ("MenuView/_PlayerLv", "", True, 24, 0.55, "Auto", "mouse",
-     "Hooray, level 2! Keep merging to find more animals."),
+    ("MenuView/Top/Level", "", True, 16, 0.62, "Auto", 200, "mouse",
+     "Hooray, level 2! Merge more to find new animals."),
 ]
 assert len(STEPS) == 16
 
@@ -86,7 +87,7 @@ def strip(name, color, raycast):
 
 
 def panel(step, spec):
-    target, drag_from, blocks, padding, dim, dock, mascot, caption = spec
+    target, drag_from, blocks, padding, dim, dock, gap, mascot, caption = spec
     name = "Step%d" % step
     return {
         "name": name,
@@ -102,6 +103,7 @@ def panel(step, spec):
             "_BubbleDock": dock,
             "_BubbleLowY": 430,
             "_BubbleHighY": 1330,
+            "_BubbleGap": gap,
             # Field paths start at the window's root.
             "_Hand": "Steps/%s/Hand" % name,
             "_Bubble": "Steps/%s/Bubble" % name,
