@@ -107,6 +107,14 @@ int GuideView::ReadStoredStep() {
     return stored;
 }
 
+int GuideView::StepOnReturn(int step) {
+    // Past the first animal, the balloon lessons are over whatever the save says.
+    if (step >= 0 && step < 7 && CommonDataCollection::GameUnlockLv() > 0) {
+        return 7;
+    }
+    return step;
+}
+
 bool GuideView::ResumesAfterRestart(int step) {
     if (step == LAST_STEP) {
         return CommonDataCollection::PlayerLv() >= 2;
@@ -538,8 +546,20 @@ void GuideView::LateUpdate() {
     if (!UIManager::HasInstance() || !UIManager::Instance().IsWindowOpened(WindowID::GuideView)) {
         return;
     }
-    // The stored step moved under an open guide (the failure window sets step 6): show it.
     const int stored = CommonDataCollection::GuideStep();
+    // The first animal came another way than by the last snap (a skip by video): the balloon
+    // lessons are over, as after step 5; the new-animal pop-up opens the guide again at 7.
+    if (stored >= 0 && stored <= 6 && shownStep == stored &&
+        CommonDataCollection::GameUnlockLv() > 0) {
+        AnalyticsService().ProgressionEvent(ProgressionStatus::Complete, "Guide",
+                                            std::to_string(stored));
+        CommonDataCollection::SetGuideStep(7);
+        HidePanels();
+        HideOverlay();
+        UIManager::Instance().CloseWindow(WindowID::GuideView);
+        return;
+    }
+    // The stored step moved under an open guide (the failure window sets step 6): show it.
     if (stored >= 0 && stored <= LAST_STEP && stored != shownStep) {
         RenderGuideStep(stored);
         return;

@@ -116,6 +116,25 @@ TEST_F(GuideFirstLevel, FailingTheFirstLevelShowsStepSixAndItsSkipIsFree) {
     EXPECT_EQ(video.shows, 0);
 }
 
+TEST_F(GuideFirstLevel, SkippingTheFirstLevelByVideoMovesTheTutorialOnToTheHouse) {
+    video.ready = true;
+    Boot();
+    ASSERT_NE(Crafting(), nullptr);
+    SnapTo(Crafting()->groupData.Solution[1]);
+    ASSERT_EQ(StoredStep(), 1);
+    TapNode("CraftingView/_BtnSkip");
+    Wait(0.5f);
+    EXPECT_EQ(CommonDataCollection::GameUnlockLv(), 1);
+    EXPECT_EQ(StoredStep(), 7);
+    EXPECT_FALSE(IsOpen(WindowID::GuideView));
+    Wait(3.0f);
+    ASSERT_TRUE(IsOpen(WindowID::NewAnimalView)) << Run("windows");
+    TapNode("NewAnimalView/_BtnClaim");
+    Wait(2.5f);
+    ASSERT_NE(Guide(), nullptr) << Run("windows");
+    EXPECT_EQ(Guide()->ShownStep(), 7);
+}
+
 TEST_F(GuideFirstLevel, QuitDuringTheFirstLevelStartsTheTutorialOver) {
     Boot();
     ASSERT_NE(Crafting(), nullptr);
