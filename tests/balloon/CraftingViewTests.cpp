@@ -317,6 +317,24 @@ TEST_F(Crafting, SkippingByVideoPassesAndWithoutAVideoTheLevelGoesOn) {
     EXPECT_TRUE(IsOpen("NewAnimalView"));
 }
 
+TEST_F(Crafting, ASkipDuringTheStarsPassesTheLevelOnlyOnce) {
+    UseFork();
+    StartInCrafting();
+    int newAnimalOpens = 0;
+    auto sub = UIManager::Instance().onOpenWindowRequest.Connect(
+        [&newAnimalOpens](const std::string& id, int) { newAnimalOpens += id == "NewAnimalView"; });
+    Walk({1, 2, 1, 3});
+    video.ready = true;
+    Run("press CraftingView/_BtnSkip");
+    WaitForPass();
+    Wait(3.0f);
+    EXPECT_EQ(newAnimalOpens, 1);
+    EXPECT_EQ(std::count(progression.progression.begin(), progression.progression.end(),
+                         "Complete:Level:4"),
+              1);
+    EXPECT_EQ(CommonDataCollection::GameUnlockLv(), 5);
+}
+
 TEST_F(Crafting, TheFailureWindowsSkipCostsAVideoAfterTheTutorial) {
     UseFork();
     StartInCrafting();
