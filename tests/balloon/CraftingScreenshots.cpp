@@ -25,6 +25,18 @@ TEST_F(CraftingScreenshots, StartHalfWaySuccessAndFailure) {
     WriteLevel(5, MakeLevel({{-300, -200}, {0, -200}, {0, 200}, {300, -200}}, {0, 1, 2, 1, 3}));
     StartInCrafting();
     EXPECT_TRUE(renderer.Screenshot(GetWorld(), folder + "/crafting_start.png"));
+    // A finger holding the free balloon on the first marker.
+    const glm::vec2 a = AnchorOnScreen();
+    const glm::vec2 b = PointOnScreen(1);
+    backend->FingerDown(0, a + (b - a) * 0.3f);
+    Wait(0.05f);
+    backend->FingerMove(0, a + (b - a) * 0.9f + glm::vec2(0.0f, -40.0f));
+    Wait(0.4f);
+    EXPECT_TRUE(renderer.Screenshot(GetWorld(), folder + "/crafting_touching.png"));
+    backend->FingerMove(0, a + (b - a) * 0.3f + glm::vec2(0.0f, 250.0f));
+    Wait(0.4f);
+    backend->FingerUp(0, a + (b - a) * 0.3f + glm::vec2(0.0f, 250.0f));
+    Wait(0.4f);
     Walk({1, 2});
     EXPECT_TRUE(renderer.Screenshot(GetWorld(), folder + "/crafting_half.png"));
     Walk({1, 3});

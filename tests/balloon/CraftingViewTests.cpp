@@ -89,6 +89,20 @@ TEST_F(Crafting, CountsTheSolutionsEdgesAndPutsMarkersOnTheAnchorsNeighbours) {
     EXPECT_NEAR(view._ActiveGroup->AnchorPos().x, 0.0f, 1e-3f);
 }
 
+TEST_F(Crafting, TheDriverDragsTheFreeBalloonOntoAMarkerByName) {
+    // A level off the screen's middle and too big for the board: the camera fits it in.
+    WriteLevel(gameLv, MakeLevel({{2000, 3000}, {3400, 3000}, {3400, 4600}}, {0, 1, 2}));
+    StartInCrafting();
+    CraftingView& view = View();
+    Run("drag-node CraftingView/_ActiveGroup/0 CraftingView/_PointGroup/0 0.4");
+    Wait(0.1f);
+    EXPECT_EQ(view.solutionList, (std::vector<int32_t>{0, 1}));
+    Run("drag-node CraftingView/_ActiveGroup/0 CraftingView/_PointGroup/1 0.4");
+    Wait(0.1f);
+    EXPECT_EQ(view.solutionList, (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(Results(), (std::vector<bool>{true, true}));
+}
+
 TEST_F(Crafting, WalkingTheSolutionPassesUnlocksTheAnimalAndOpensTheNewAnimalWindow) {
     UseFork();
     StartInCrafting();
