@@ -646,7 +646,9 @@ void CraftingView::UpdateSprite() {
     if (_Shadow && current) {
         std::optional<Sprite> picture = ResourcePool::Instance().GetRawSpriteItem(
             "Snapshot/", current->json);
-        _Shadow->GetNode().SetActive(picture.has_value());
+        // No picture yet: the preview frame goes too rather than stand empty.
+        Node* frame = _Shadow->GetNode().Parent();
+        SetActive(frame && frame != &GetNode() ? frame : &_Shadow->GetNode(), picture.has_value());
         if (picture) {
             _Shadow->sprite = picture->ref;
         }
