@@ -10,6 +10,7 @@
 #include "ads/VideoLoadingManager.h"
 #include "balloon/BGroup.h"
 #include "balloon/BalloonMarkers.h"
+#include "balloon/BalloonTemplate.h"
 #include "balloon/CraftingProgress.h"
 #include "engine/Input.h"
 #include "engine/Node.h"
@@ -86,6 +87,7 @@ void CraftingView::Load(TemplateReader& reader) {
     reader.Bind("_Hint", _Hint);
     reader.Bind("_Board", _Board);
     reader.Read("_BoardMargin", _BoardMargin);
+    reader.Read("_BalloonColors", _BalloonColors);
     reader.Bind("_ErrorPanel", _ErrorPanel);
     reader.Bind("_ErrorText", _ErrorText);
 }
@@ -177,6 +179,20 @@ void CraftingView::FitCamera() {
     if (_Figure) {
         _Figure->SetPosition(glm::vec3(centre, 0.0f));
     }
+}
+
+void CraftingView::Tint(BalloonTemplate* piece) const {
+    const int32_t level = CommonDataCollection::GameLv();
+    if (!piece || level < 1 || level > static_cast<int32_t>(_BalloonColors.size())) {
+        return;
+    }
+    const Material* base = ResourcePool::Instance().GetMaterial(BalloonTemplate::MaterialName);
+    if (!base) {
+        return;
+    }
+    Material tinted = *base;
+    tinted.properties["_Color"] = _BalloonColors[static_cast<size_t>(level - 1)];
+    piece->SetMaterial(tinted);
 }
 
 void CraftingView::RestoreCamera() {
@@ -280,7 +296,7 @@ void CraftingView::Reset() {
     solutionDict.clear();
     LevelLoad level = LoadLevel(row->json);
     if (!level) {
-        ShowLevelError(fmt::format("This balloon level cannot be played yet.\n{0}", level.error));
+        ShowLevelError(fmt::format("This balloon level could not be loaded.\n{0}", level.error));
         return;
     }
     groupData = std::move(*level.data);
@@ -294,7 +310,7 @@ void CraftingView::Reset() {
     segmentCount = 0;
     isUnderCollision = false;
 
-    _ActiveGroup->GenerateGroup(groupData);
+    Tint(_ActiveGroup->GenerateGroup(groupData));
     solutionList.push_back(lastSnappedIdx);
     UpdateAnchor(false);
     isLocked = false;
@@ -373,7 +389,8 @@ void CraftingView::OnSnapped(Finger& finger) {
     const int prev = _Progress->GetScaleFilledIndex();
     solutionList.push_back(currSnappingIdx);
     ++segmentCount;
-    _SnappedGroup->GenerateSegment(groupData, lastSnappedIdx, currSnappingIdx, segmentCount, false);
+    Tint(_SnappedGroup->GenerateSegment(groupData, lastSnappedIdx, currSnappingIdx, segmentCount,
+                                        false));
     _SnappedGroup->JellyBounce();
 
     UpdateProgress(prev);
@@ -395,6 +412,8 @@ void CraftingView::OnSnapped(Finger& finger) {
     if (CheckSegments()) {
         RunSuccessSequence();
     } else {
+        // Only the ticks and crosses stay on the finished figure.
+        DestroyChildren(_PointGroup);
         AnalyticsService().ProgressionEvent(ProgressionStatus::Fail,
                                             LevelText(CommonDataCollection::GameUnlockLv()), "");
         ui.OpenWindow(WindowID::CraftingFailedView, UILayer::OVERLAY);
@@ -627,7 +646,9 @@ void CraftingView::UpdateSprite() {
     if (_Shadow && current) {
         std::optional<Sprite> picture = ResourcePool::Instance().GetRawSpriteItem(
             "Snapshot/", current->json);
-        _Shadow->GetNode().SetActive(picture.has_value());
+        // No picture yet: the preview frame goes too rather than stand empty.
+        Node* frame = _Shadow->GetNode().Parent();
+        SetActive(frame && frame != &GetNode() ? frame : &_Shadow->GetNode(), picture.has_value());
         if (picture) {
             _Shadow->sprite = picture->ref;
         }

@@ -17,6 +17,7 @@
 namespace bz {
 
 class BGroup;
+class BalloonTemplate;
 class Button;
 class CanvasGroup;
 class CollectingEffectController;
@@ -60,6 +61,8 @@ public:
     // The screen area the figure is fitted into, and the room kept around it.
     Node* _Board = nullptr;
     float _BoardMargin = 70.0f;
+    // The rubber colour of each animal level ("#RRGGBB", index = level - 1).
+    std::vector<std::string> _BalloonColors;
     // Shown instead of the board when the level cannot be played.
     Node* _ErrorPanel = nullptr;
     Text* _ErrorText = nullptr;
@@ -108,6 +111,8 @@ public:
 
 private:
     void ShowLevelError(const std::string& message);
+    // Gives a piece the rubber colour of the animal being made.
+    void Tint(BalloonTemplate* piece) const;
     // Aims the layer camera so the level's points fill the board; the figure's middle.
     void FitCamera();
     void RestoreCamera();

@@ -16,6 +16,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/MediaComponents.h"
 #include "persistence/CommonDataCollection.h"
+#include "islands/IslandComponents.h"
 #include "screens/ScreenComponents.h"
 #include "shell/UIManager.h"
 
@@ -35,6 +36,7 @@ void ProgressionAnalytics::ProgressionEvent(ProgressionStatus status, std::strin
 void CraftingTest::SetUp() {
     ScreensTest::SetUp();
     RegisterRenderComponents();
+    RegisterIslandComponents();
     RegisterCraftingComponents();
     shippedRoot = Assets::Root();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();

@@ -6,8 +6,57 @@ Layout is in the window's space: logical pixels, y up, origin at the screen cent
 root stretches over its 1080 x 1920 canvas). Run from the repository root:
     python3 tools/ui/make_crafting_windows.py
 """
+import colorsys
+import csv
 import json
+import math
 import os
+import struct
+import zlib
+
+
+def read_png(path):
+    """8-bit RGB or RGBA, non-interlaced PNG -> (width, height, rows of RGBA tuples)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    pos, idat, width, height, ctype = 8, b"", 0, 0, 6
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, ctype = struct.unpack(">IIBB", body[:10])
+            assert depth == 8 and ctype in (2, 6), "only 8-bit RGB(A) PNGs"
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw = zlib.decompress(idat)
+    bpp = 4 if ctype == 6 else 3
+    stride = width * bpp
+    rows, prev, i = [], bytearray(stride), 0
+    for _ in range(height):
+        ftype, line = raw[i], bytearray(raw[i + 1:i + 1 + stride])
+        i += 1 + stride
+        for x in range(stride):
+            a = line[x - bpp] if x >= bpp else 0
+            b = prev[x]
+            c = prev[x - bpp] if x >= bpp else 0
+            if ftype == 1:
+                line[x] = (line[x] + a) & 255
+            elif ftype == 2:
+                line[x] = (line[x] + b) & 255
+            elif ftype == 3:
+                line[x] = (line[x] + (a + b) // 2) & 255
+            elif ftype == 4:
+                p_ = a + b - c
+                pa, pb, pc = abs(p_ - a), abs(p_ - b), abs(p_ - c)
+                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line))
+        prev = line
+    def pixel(x, y):
+        o = x * bpp
+        r = rows[y]
+        return (r[o], r[o + 1], r[o + 2], r[o + 3] if bpp == 4 else 255)
+    return width, height, pixel
 
 FONT = "Fonts/Comfortaa-Bold"
 OUT = os.path.join("assets", "Prefabs", "Windows")
@@ -99,6 +148,46 @@ def animal_holder(name, pos, size, sprite_name, sprite, tint, frame):
     ])
 
 
+def balloon_colours():
+    """One rubber colour per animal level, taken from the animal's own picture: the mean of its
+    clearly coloured pixels, made bright and candy-like."""
+    with open(os.path.join("assets", "Atlas", "AnimalAtlas.json"), encoding="utf-8") as f:
+        index = json.load(f)["sprites"]
+    _, _, pixel = read_png(os.path.join("assets", "Atlas", "AnimalAtlas.png"))
+    colours = []
+    with open(os.path.join("tools", "art", "animals.tsv"), encoding="utf-8") as f:
+        rows = sorted(csv.DictReader(f, delimiter="\t"), key=lambda r: int(r["level"]))
+    for row in rows:
+        rect = index.get(row["sprite"])
+        hue, sat = 0.95, 0.6
+        if rect:
+            sx = sy = weight = 0.0
+            greys = 0
+            pixels = (pixel(x, y) for y in range(rect["y"], rect["y"] + rect["h"], 2)
+                      for x in range(rect["x"], rect["x"] + rect["w"], 2))
+            for r, g, b, a in pixels:
+                if a < 200:
+                    continue
+                h, s_, v = colorsys.rgb_to_hsv(r / 255, g / 255, b / 255)
+                if s_ < 0.3 or v < 0.3:
+                    greys += 1
+                    continue
+                # Hue is an angle: average it as a vector, weighted by how vivid the pixel is.
+                w = s_ * v
+                sx += math.cos(h * 2 * math.pi) * w
+                sy += math.sin(h * 2 * math.pi) * w
+                weight += w
+            if weight > 0:
+                hue = (math.atan2(sy, sx) / (2 * math.pi)) % 1.0
+                sat = 0.62
+            else:
+                # A grey animal (an elephant, a koala) gets a soft lilac balloon.
+                hue, sat = 0.72, 0.35
+        r, g, b = colorsys.hsv_to_rgb(hue, sat, 0.97)
+        colours.append("#{:02X}{:02X}{:02X}".format(round(r * 255), round(g * 255), round(b * 255)))
+    return colours
+
+
 def crafting_view():
     bx, by = BOARD_CENTRE
     bw, bh = BOARD_SIZE
@@ -115,14 +204,14 @@ def crafting_view():
                  scale=0),
         ]))
 
-    progress = node("Progress", (bar_w, bar_h), (0, 570), [
+    progress = node("Progress", (bar_w, bar_h), (0, 548), [
         {"type": "CraftingProgress", "_Filler": "Progress/Fill", "_Flag": "Progress/Flag",
          "_Label": "Progress/Label", "_Outline": "Progress/Outline", "axis": "X",
          "_ScaleFills": fills,
          "_ScaleObjects": [f"Progress/Scales/Scale{i}" for i in range(len(fills))]},
     ], [
-        node("Outline", (bar_w + 34, bar_h + 30), (0, 0),
-             [image("Atlas/CommonAtlas:white", "#FFFFFF00", sliced=False)]),
+        node("Outline", (bar_w + 26, bar_h + 22), (0, 0),
+             [image("Atlas/CraftingViewAtlas:progress_frame", "#FFFFFF00", sliced=True)]),
         node("Frame", (bar_w, bar_h), (0, 0),
              [image("Atlas/CraftingViewAtlas:progress_frame", sliced=True)]),
         node("Fill", (bar_w - 12, bar_h - 10), (0, 0),
@@ -131,7 +220,7 @@ def crafting_view():
         node("Scales", (bar_w, bar_h), (0, 0), None, scales),
         node("Flag", (78, 78), (-bar_w / 2, 4),
              [image("Atlas/CommonAtlas:icon_balloon", preserveAspect=True)]),
-        node("Label", (220, 50), (0, -58), [text("0%", 38, "#2B4C7E", shadow=False)]),
+        node("Label", (200, 40), (0, 1), [text("0%", 30, outline="#3A2A5E", shadow=False)]),
     ])
 
     top = node("Top", (1080, 330), (0, 790), None, [
@@ -140,7 +229,7 @@ def crafting_view():
             {"type": "Button", "pressedScale": 0.92,
              "onClick": [{"target": ".", "method": "OnHomeBtnClick"}]},
         ], [node("Icon", (88, 88), (0, 6), [image("Atlas/CommonAtlas:icon_home")])]),
-        node("Strip", (560, 220), (0, 70), [image("Atlas/CommonAtlas:panel_white", "#FFFFFFCC",
+        node("Strip", (560, 200), (0, 80), [image("Atlas/CommonAtlas:panel_white", "#FFFFFFCC",
                                                   sliced=True)], [
             animal_holder("Prev", (-185, 0), 140, "Sprite", "Atlas/AnimalAtlas:chick", None,
                           "panel_inner"),
@@ -156,7 +245,7 @@ def crafting_view():
                  node("Shadow", (140, 140), (0, 0),
                       [image("Atlas/CommonAtlas:white", preserveAspect=True)]),
              ]),
-        node("Hint", (960, 96), (0, -125),
+        node("Hint", (980, 104), (0, -100),
              [text("TIPS: ", 36, "#2B4C7E", align="MiddleCenter", wrap=True, shadow=False)]),
     ])
 
@@ -176,7 +265,7 @@ def crafting_view():
     ])
 
     # The balloon scene: world objects (no rect), drawn with the layer's camera.
-    balloon = node("Balloon", None, (0, 0, 0), None, [
+    balloon = node("Balloon", (bw - 16, bh - 16), (bx, by), [{"type": "RectMask"}], [
         node("Figure", None, (0, 0, 0), None, [
             node("SnappedGroup", None, (0, 0, 0), [{"type": "BGroup"}]),
         ]),
@@ -287,6 +376,7 @@ def crafting_view():
         "_Hint": "Top/Hint",
         "_ErrorPanel": "ErrorPanel",
         "_ErrorText": "ErrorPanel/Text",
+        "_BalloonColors": balloon_colours(),
     }
     return node("CraftingView", None, None, [
         {"type": "CanvasGroup"}, toggle(), view,
@@ -295,47 +385,36 @@ def crafting_view():
 
 
 def crafting_failed_view():
-    panel = node("Panel", (900, 980), (0, 40),
+    # Low on the screen, so the figure with its ticks and crosses stays in sight above it.
+    panel = node("Panel", (980, 560), (0, -650),
                  [image("Atlas/CommonAtlas:window_bg", raycast=True, sliced=True)], [
-        node("Ribbon", (760, 150), (0, 470),
+        node("Ribbon", (700, 136), (0, 265),
              [image("Atlas/CommonAtlas:ribbon_title", sliced=True)], [
-                 node("Title", (600, 90), (0, 14), [text("SO CLOSE!", 62, outline="#8A3B12")]),
+                 node("Title", (540, 84), (0, 14), [text("SO CLOSE!", 58, outline="#8A3B12")]),
              ]),
-        node("Show", (420, 420), (0, 170), None, [
-            node("Rays", (560, 560), (0, 0), [image("Atlas/CommonAtlas:fx_rays", "#FFE9A855"),
-                                              {"type": "TweenAnimation",
-                                               "animation": "LocalRotate",
-                                               "to": [0, 0, -360], "duration": 16,
-                                               "loops": -1, "ease": "Linear",
-                                               "relative": True,
-                                               "rotateMode": "FastBeyond360"}]),
-            node("Balloon", (250, 250), (0, 0), [image("Atlas/CommonAtlas:icon_balloon"),
-                                                 {"type": "TweenAnimation",
-                                                  "animation": "Scale", "to": 1.06,
-                                                  "duration": 0.8, "loops": -1,
-                                                  "loopType": "Yoyo",
-                                                  "ease": "InOutQuad"}]),
-            node("Cross", (120, 120), (120, -100), [image("Atlas/CommonAtlas:cross")]),
+        node("Icon", (130, 130), (-360, 90), [image("Atlas/CommonAtlas:icon_balloon"),
+                                              {"type": "TweenAnimation", "animation": "Scale",
+                                               "to": 1.08, "duration": 0.7, "loops": -1,
+                                               "loopType": "Yoyo", "ease": "InOutQuad"}], [
+            node("Cross", (64, 64), (44, -40), [image("Atlas/CommonAtlas:cross")]),
         ]),
-        node("Text", (760, 150), (-0, -110),
-             [text("Some parts of the balloon do not match the drawing.", 40, "#2B4C7E",
-                   wrap=True, shadow=False)]),
-        button("BtnSkip", (0, -270), (560, 150), "green", "icon_video", "Skip", "#1E6B2E"),
-        button("BtnRetry", (0, -420), (420, 120), "orange", "icon_retry", "Retry", "#8A3B12",
-               ),
+        node("Text", (680, 150), (70, 90),
+             [text("Some parts do not match the drawing. Look for the red crosses!", 38,
+                   "#2B4C7E", wrap=True, shadow=False)]),
+        button("BtnRetry", (-215, -120), (400, 150), "orange", "icon_retry", "Retry", "#8A3B12"),
+        button("BtnSkip", (215, -120), (400, 150), "green", "icon_video", "Skip", "#1E6B2E"),
     ])
     view = {"type": "CraftingFailedView", "_AdIcon": "Panel/BtnSkip/Icon",
             "_BtnSkip": "Panel/BtnSkip", "_BtnRetry": "Panel/BtnRetry", "_RetryDelay": 2.0}
     return node("CraftingFailedView", None, None, [
         {"type": "CanvasGroup"},
         {"type": "WindowToggle",
-         "on": [{"kind": "Fade", "duration": 0.2},
-                {"kind": "Scale", "from": 0.85, "duration": 0.3, "ease": "OutBack"}],
+         "on": [{"kind": "Fade", "duration": 0.25}],
          "off": [{"kind": "Fade", "duration": 0.15, "ease": "InQuad"}],
          "deactivateOnOff": True},
         view,
     ], [
-        node("Dim", None, None, [image("Atlas/CommonAtlas:white", "#1B2A4AAA", raycast=True)],
+        node("Dim", None, None, [image("Atlas/CommonAtlas:white", "#1B2A4A66", raycast=True)],
              stretch=True),
         panel,
     ], stretch=True)
