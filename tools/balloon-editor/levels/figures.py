@@ -56,7 +56,7 @@ FIGURES = {
          " t1 96 16; t2 100 48; t3 86 62; paws 46 8",
          ["t3 t2 t1 br bl chin hl el hm er hr chin br"], "chin paws"),
     15: ("Dog", "nose",
-         "nose 100 74; top 78 94; ear 64 66; neck 62 62; back 18 62; tail 2 92; bh 18 34;"
+         "nose 100 74; top 78 94; ear 58 84; neck 62 62; back 18 62; tail 2 92; bh 18 34;"
          " bf 18 2; fh 62 34; ff 62 2; chin 84 60",
          ["nose top neck back bh fh neck chin nose"], "top ear; back tail; bh bf; fh ff"),
     16: ("Rooster", "beak",
