@@ -42,6 +42,15 @@ Rect Union(const Rect& a, const Rect& b) {
     return Rect{lo, hi - lo};
 }
 
+// The node right under a layer canvas that holds `node`: its window.
+const Node* WindowRootOf(const Node& node) {
+    const Node* n = &node;
+    while (n->Parent() && !n->Parent()->GetComponent<Canvas>()) {
+        n = n->Parent();
+    }
+    return n;
+}
+
 float Smooth(float t) {
     t = std::clamp(t, 0.0f, 1.0f);
     return t * t * (3.0f - 2.0f * t);
@@ -74,6 +83,7 @@ void GuideHint::Load(TemplateReader& reader) {
     reader.Read("_BlockOutside", _BlockOutside);
     reader.Read("_HolePadding", _HolePadding);
     reader.Read("_DimAlpha", _DimAlpha);
+    reader.Read("_HideWithoutTarget", _HideWithoutTarget);
     reader.Read("_BubbleDock", _BubbleDock);
     reader.Read("_BubbleLowY", _BubbleLowY);
     reader.Read("_BubbleHighY", _BubbleHighY);
@@ -324,17 +334,34 @@ std::optional<Rect> GuideView::TargetRect(const std::string& target) const {
 }
 
 bool GuideView::IsCoveredAt(glm::vec2 point, const std::string& target) const {
-    Node* node = nullptr;
-    if (!target.empty() && target.front() != '@') {
-        std::string error;
-        node = ResolveWindowPath(target, error);
+    // Places a screen computes itself lie in that screen's own scene; only windows count.
+    if (target.empty() || target.front() == '@') {
+        return false;
     }
+    std::string error;
+    const Node* node = ResolveWindowPath(target, error);
+    if (!node) {
+        return false;
+    }
+    const Node* own = WindowRootOf(*node);
+    UIManager& ui = UIManager::Instance();
     for (const RaycastHit& hit : RaycastUiAll(GetWorld(), point)) {
         if (hit.node->IsChildOf(GetNode())) {
             continue;
         }
-        // The topmost control there is the target (or part of it), or something above it.
-        return !(node && hit.node->IsChildOf(*node));
+        // The topmost control there: the target's own window (its background counts), or
+        // another open window above it. Strips that are no windows (a banner, the clouds)
+        // pass, or a step could wait behind them for ever.
+        const Node* window = WindowRootOf(*hit.node);
+        if (window == own) {
+            return false;
+        }
+        for (const UIManager::Entry& entry : ui.OpenedWindows()) {
+            if (ui.GetOpenedWindow(entry.id) == window) {
+                return true;
+            }
+        }
+        return false;
     }
     return false;
 }
@@ -472,7 +499,7 @@ void GuideView::Layout(float dt) {
         }
         animTime = 0.0f;
     }
-    if (covered) {
+    if (covered || (!targetRect && hint->_HideWithoutTarget)) {
         panel.SetActive(false);
         HideOverlay();
         return;

@@ -48,6 +48,9 @@ public:
     bool _BlockOutside = true;
     float _HolePadding = 24.0f;
     float _DimAlpha = 0.62f;
+    // With nothing to point at (the balloon window left for the board), show nothing at all
+    // rather than the caption alone.
+    bool _HideWithoutTarget = false;
     // Where the bubble goes: "Auto" (beside the hole, room left for the hand) or "Away" (at
     // _BubbleLowY or _BubbleHighY, whichever is farther from the hole).
     std::string _BubbleDock = "Auto";

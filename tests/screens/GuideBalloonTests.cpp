@@ -2,7 +2,13 @@
 // to bend to, one step per snap, and the free way out when the first level fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <string>
+
 #include "GuideFixture.h"
+#include "balloon/BalloonGroupData.h"
 #include "balloon/CraftingGuide.h"
 #include "balloon/CraftingView.h"
 #include "persistence/CommonDataCollection.h"
@@ -14,6 +20,54 @@ namespace {
 
 class GuideFirstLevel : public GuideTest {
 protected:
+    // A walk of as many snaps as the solution has edges, along the drawing's edges, that the
+    // balloon is long enough for and that does not cover the drawing: the level fails.
+    std::vector<int32_t> FailingWalk() {
+        const BalloonGroupData& level = Crafting()->groupData;
+        auto length = [&](int32_t a, int32_t b) {
+            return glm::distance(level.PointList[static_cast<size_t>(a)].Position,
+                                 level.PointList[static_cast<size_t>(b)].Position);
+        };
+        float total = 0.0f;
+        std::multiset<std::string> wanted;
+        for (size_t i = 1; i < level.Solution.size(); ++i) {
+            total += length(level.Solution[i - 1], level.Solution[i]);
+            wanted.insert(EdgeName(level.Solution[i - 1], level.Solution[i]));
+        }
+        const size_t snaps = level.Solution.size() - 1;
+        std::vector<int32_t> walk{level.Solution[0]};
+        std::function<bool(float)> search = [&](float used) {
+            if (walk.size() == snaps + 1) {
+                std::multiset<std::string> walked;
+                for (size_t i = 1; i < walk.size(); ++i) {
+                    walked.insert(EdgeName(walk[i - 1], walk[i]));
+                }
+                return walked != wanted;
+            }
+            const int32_t here = walk.back();
+            for (int32_t n : level.PointList[static_cast<size_t>(here)].Neighbours) {
+                // Some room to spare, so the free balloon surely reaches the marker.
+                const float next = used + length(here, n);
+                if (next > total * 0.98f && walk.size() < snaps) {
+                    continue;
+                }
+                if (next > total + 1e-3f) {
+                    continue;
+                }
+                walk.push_back(n);
+                if (search(next)) {
+                    return true;
+                }
+                walk.pop_back();
+            }
+            return false;
+        };
+        return search(0.0f) ? walk : std::vector<int32_t>{};
+    }
+    static std::string EdgeName(int32_t a, int32_t b) {
+        return std::to_string(std::min(a, b)) + "_" + std::to_string(std::max(a, b));
+    }
+
     void SetUp() override {
         GuideTest::SetUp();
         EnsureFirstLevels();
@@ -60,41 +114,23 @@ TEST_F(GuideFirstLevel, EverySnapOfTheFirstLevelIsOneStepAndTapsNeverCount) {
 TEST_F(GuideFirstLevel, FailingTheFirstLevelShowsStepSixAndItsSkipIsFree) {
     Boot();
     ASSERT_NE(Crafting(), nullptr);
-    const std::vector<int32_t> solution = Crafting()->groupData.Solution;
-    const auto& points = Crafting()->groupData.PointList;
-    const int edges = static_cast<int>(solution.size()) - 1;
-    auto length = [&](int i) {
-        return glm::distance(points[static_cast<size_t>(solution[i])].Position,
-                             points[static_cast<size_t>(solution[i + 1])].Position);
-    };
-    // A wrong walk the balloon is long enough for: the solution up to some edge, then back
-    // and forth along it until every snap is used.
-    int pick = -1;
-    for (int m = 0; m + 2 <= edges && pick < 0; ++m) {
-        float tail = 0.0f;
-        for (int j = m; j < edges; ++j) {
-            tail += length(j);
-        }
-        if (static_cast<float>(edges - m) * length(m) <= tail + 1e-3f) {
-            pick = m;
-        }
-    }
-    ASSERT_GE(pick, 0) << "no failing walk fits this level";
-    for (int i = 0; i < pick; ++i) {
-        SnapTo(solution[static_cast<size_t>(i) + 1]);
-    }
-    const int32_t a = solution[static_cast<size_t>(pick)];
-    const int32_t b = solution[static_cast<size_t>(pick) + 1];
-    for (int snap = pick; snap < edges; ++snap) {
-        SnapTo((snap - pick) % 2 == 0 ? b : a);
-        if (snap == pick + 1 && snap + 1 < edges) {
-            // Back where it came from: the hand shows an edge still wanted, not the one walked.
+    const std::vector<int32_t> walk = FailingWalk();
+    ASSERT_FALSE(walk.empty()) << "no failing walk fits this level";
+    const std::vector<int32_t>& solution = Crafting()->groupData.Solution;
+    bool checkedWrongTurn = false;
+    for (size_t i = 1; i < walk.size(); ++i) {
+        SnapTo(walk[i]);
+        const bool offPath = !std::equal(walk.begin(), walk.begin() + static_cast<long>(i) + 1,
+                                         solution.begin());
+        if (offPath && !checkedWrongTurn && i + 1 < walk.size()) {
+            // Off the solution: the hand shows an edge from here that is still wanted.
+            checkedWrongTurn = true;
             const std::optional<int32_t> next = GuideNextPoint(*Crafting());
             ASSERT_TRUE(next.has_value());
-            EXPECT_NE(*next, b);
             ExpectDragHintTo(*next);
         }
     }
+    EXPECT_TRUE(checkedWrongTurn);
     Wait(0.5f);
     ASSERT_TRUE(IsOpen(WindowID::CraftingFailedView)) << Run("windows");
     EXPECT_EQ(StoredStep(), 6);

@@ -198,7 +198,7 @@ TEST_F(GuideOnBoard, LastTipOpensFromTheBoardAtLevelTwoAndEndsTheTutorial) {
     CommonDataCollection::SetPlayerLv(2);
     AnimalDataManager::Instance().DropPetData(1);
     Wait(0.6f);
-    ExpectPointsAt(15, "MenuView/Top/Level");
+    ExpectPointsAt(15, "MenuView/_BtnUpgrade");
     TapAt({540.0f, 1000.0f});
     EXPECT_EQ(StoredStep(), GuideView::DONE);
     EXPECT_FALSE(IsOpen(WindowID::GuideView));

@@ -53,8 +53,8 @@ STEPS = [
      "chick", "Drag one chick onto the other to make a new animal!"),
     ("MenuView/_BtnFreeCoins", "", True, 18, 0.62, "Auto", 200, "mouse",
      "Out of coins? Tap here to get free coins!"),
-    ("MenuView/Top/Level", "", True, 16, 0.62, "Auto", 200, "mouse",
-     "Hooray, level 2! Merge more to find new animals."),
+    ("MenuView/_BtnUpgrade", "", True, 18, 0.62, "Auto", 200, "mouse",
+     "Hooray, level 2! Spend your gems here to earn more coins."),
 ]
 assert len(STEPS) == 16
 
@@ -100,6 +100,7 @@ def panel(step, spec):
             "_BlockOutside": blocks,
             "_HolePadding": padding,
             "_DimAlpha": dim,
+            "_HideWithoutTarget": target.startswith("@"),
             "_BubbleDock": dock,
             "_BubbleLowY": 430,
             "_BubbleHighY": 1330,
