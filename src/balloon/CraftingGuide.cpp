@@ -9,7 +9,7 @@
 #include "balloon/CraftingView.h"
 #include "engine/Node.h"
 #include "engine/render/Camera.h"
-#include "shell/GuideView.h"
+#include "shell/GuideHint.h"
 #include "shell/UIManager.h"
 #include "shell/WindowID.h"
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 #include "engine/Input.h"
 #include "engine/Node.h"
@@ -22,11 +21,6 @@
 
 namespace bz {
 namespace {
-
-std::map<std::string, GuideTargets::Provider, std::less<>>& Providers() {
-    static std::map<std::string, GuideTargets::Provider, std::less<>> providers;
-    return providers;
-}
 
 // Size of the box drawn around a scene object, in screen pixels.
 constexpr float kSceneTargetSize = 130.0f;
@@ -57,41 +51,6 @@ float Smooth(float t) {
 }
 
 }  // namespace
-
-// --- GuideTargets --------------------------------------------------------------------------
-
-void GuideTargets::Set(std::string name, Provider provider) {
-    Providers()[std::move(name)] = std::move(provider);
-}
-
-void GuideTargets::Clear(std::string_view name) {
-    if (auto it = Providers().find(name); it != Providers().end()) {
-        Providers().erase(it);
-    }
-}
-
-std::optional<Rect> GuideTargets::Find(std::string_view name) {
-    auto it = Providers().find(name);
-    return it != Providers().end() && it->second ? it->second() : std::nullopt;
-}
-
-// --- GuideHint -----------------------------------------------------------------------------
-
-void GuideHint::Load(TemplateReader& reader) {
-    reader.Read("_Target", _Target);
-    reader.Read("_DragFrom", _DragFrom);
-    reader.Read("_BlockOutside", _BlockOutside);
-    reader.Read("_HolePadding", _HolePadding);
-    reader.Read("_DimAlpha", _DimAlpha);
-    reader.Read("_HideWithoutTarget", _HideWithoutTarget);
-    reader.Read("_BubbleDock", _BubbleDock);
-    reader.Read("_BubbleLowY", _BubbleLowY);
-    reader.Read("_BubbleHighY", _BubbleHighY);
-    reader.Read("_BubbleGap", _BubbleGap);
-    reader.Bind("_Hand", _Hand);
-    reader.Bind("_Bubble", _Bubble);
-    reader.Bind("_Caption", _Caption);
-}
 
 // --- GuideView: the step table ---------------------------------------------------------------
 
@@ -394,7 +353,7 @@ void GuideView::PlaceBubble(GuideHint& hint, const std::optional<Rect>& hole) {
     const glm::vec2 size = hint._Bubble->RectSize();
     const float margin = 40.0f;
     float y = screen.y * 0.5f;
-    if (hint._BubbleDock == "Away") {
+    if (hint._BubbleDock == BubbleDock::Away) {
         const float centre = hole ? hole->Center().y : screen.y * 0.5f;
         y = std::abs(centre - hint._BubbleLowY) >= std::abs(centre - hint._BubbleHighY)
                 ? hint._BubbleLowY

@@ -3,15 +3,14 @@
 // step reached is stored as the player goes.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "engine/RectTransform.h"
 #include "engine/Scheduler.h"
 #include "engine/Signal.h"
+#include "shell/GuideHint.h"
 #include "shell/GuiWindow.h"
 
 namespace bz {
@@ -20,51 +19,6 @@ class Image;
 class Node;
 class Text;
 struct Finger;
-
-// Places a screen computes itself, by name, as screen rects (UI space): the balloon window
-// gives the marker to bend to next ("BalloonNext") and the point the balloon stands on
-// ("BalloonAnchor"). A hint refers to them as "@BalloonNext".
-class GuideTargets final {
-public:
-    GuideTargets() = delete;
-    using Provider = std::function<std::optional<Rect>()>;
-
-    static void Set(std::string name, Provider provider);
-    static void Clear(std::string_view name);
-    // Empty when nobody provides the name or the provider has nothing now.
-    static std::optional<Rect> Find(std::string_view name);
-};
-
-// One hint panel: what it points at and how, set in the template. The panel's own children
-// are the hand, the caption bubble and its text.
-class GuideHint final : public Component {
-public:
-    // A window path ("MergeView/_BuildingBtn") or "@Name" of GuideTargets. Empty: the caption
-    // alone, in the middle of the screen.
-    std::string _Target;
-    // Set for a drag: the hand slides from here to _Target, again and again.
-    std::string _DragFrom;
-    // Touches outside the lit hole are held back; the hole passes them on to the control.
-    bool _BlockOutside = true;
-    float _HolePadding = 24.0f;
-    float _DimAlpha = 0.62f;
-    // With nothing to point at (the balloon window left for the board), show nothing at all
-    // rather than the caption alone.
-    bool _HideWithoutTarget = false;
-    // Where the bubble goes: "Auto" (beside the hole, room left for the hand) or "Away" (at
-    // _BubbleLowY or _BubbleHighY, whichever is farther from the hole).
-    std::string _BubbleDock = "Auto";
-    float _BubbleLowY = 440.0f;
-    float _BubbleHighY = 1380.0f;
-    // "Auto": the room between the hole and the bubble, where the hand goes.
-    float _BubbleGap = 200.0f;
-    Node* _Hand = nullptr;
-    Node* _Bubble = nullptr;
-    Text* _Caption = nullptr;
-
-    void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "GuideHint"; }
-};
 
 class GuideView final : public GuiWindow {
 public:
