@@ -260,13 +260,28 @@ glm::vec2 GuideView::HandTip() const {
     return handTip;
 }
 
+Node* GuideView::ResolveTarget(const std::string& path) const {
+    // Looked up once and kept while it lives: the walk reads template trees.
+    const std::vector<std::string> parts = SplitNodePath(path);
+    if (parts.empty() || !UIManager::Instance().IsWindowOpened(parts.front())) {
+        return nullptr;
+    }
+    auto it = resolvedTargets.find(path);
+    Node* node = it != resolvedTargets.end() ? it->second.Get() : nullptr;
+    if (!node || node->IsDestroying()) {
+        std::string error;
+        node = ResolveWindowPath(path, error);
+        resolvedTargets[path] = Ref<Node>(node);
+    }
+    return node && !node->IsDestroying() && node->ActiveInHierarchy() ? node : nullptr;
+}
+
 std::optional<Rect> GuideView::TargetRect(const std::string& target) const {
     if (!target.empty() && target.front() == '@') {
         return GuideTargets::Find(std::string_view(target).substr(1));
     }
-    std::string error;
-    Node* node = ResolveWindowPath(target, error);
-    if (!node || node->IsDestroying() || !node->ActiveInHierarchy()) {
+    Node* node = ResolveTarget(target);
+    if (!node) {
         return std::nullopt;
     }
     const Canvas* canvas = node->GetComponentInParent<Canvas>();
@@ -297,8 +312,7 @@ bool GuideView::IsCoveredAt(glm::vec2 point, const std::string& target) const {
     if (target.empty() || target.front() == '@') {
         return false;
     }
-    std::string error;
-    const Node* node = ResolveWindowPath(target, error);
+    const Node* node = ResolveTarget(target);
     if (!node) {
         return false;
     }

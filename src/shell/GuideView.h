@@ -3,10 +3,12 @@
 // step reached is stored as the player goes.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/Object.h"
 #include "engine/RectTransform.h"
 #include "engine/Scheduler.h"
 #include "engine/Signal.h"
@@ -84,6 +86,8 @@ private:
     void HidePanels();
     void HideOverlay();
     void Layout(float dt);
+    // The node of a window path while its window is open and it is shown; null otherwise.
+    Node* ResolveTarget(const std::string& path) const;
     // Screen rect of a hint target (UI rect, or a scene object seen through its layer camera).
     std::optional<Rect> TargetRect(const std::string& target) const;
     // Something other than the target (a pop-up, the clouds) takes touches at its centre.
@@ -92,6 +96,7 @@ private:
     void PlaceBubble(GuideHint& hint, const std::optional<Rect>& hole);
     void PlaceHand(GuideHint& hint, const std::optional<Rect>& from, const Rect& to);
 
+    mutable std::map<std::string, Ref<Node>, std::less<>> resolvedTargets;
     Subscription tapSubscription;
     ScheduleHandle releaseHandle;
     int shownStep = -1;
