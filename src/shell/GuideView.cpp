@@ -76,14 +76,6 @@ int GuideView::ReadStoredStep() {
     return stored;
 }
 
-int GuideView::StepOnReturn(int step) {
-    // Past the first animal, the balloon lessons are over whatever the save says.
-    if (step >= 0 && step < 7 && CommonDataCollection::GameUnlockLv() > 0) {
-        return 7;
-    }
-    return step;
-}
-
 bool GuideView::ResumesAfterRestart(int step) {
     if (step == LAST_STEP) {
         return CommonDataCollection::PlayerLv() >= 2;
@@ -549,7 +541,7 @@ void GuideView::LateUpdate() {
     const int stored = CommonDataCollection::GuideStep();
     // The first animal came another way than by the last snap (a skip by video): the balloon
     // lessons are over, as after step 5; the new-animal pop-up opens the guide again at 7.
-    if (stored >= 0 && stored <= 6 && shownStep == stored &&
+    if (stored >= 0 && stored <= 5 && shownStep == stored &&
         CommonDataCollection::GameUnlockLv() > 0) {
         AnalyticsService().ProgressionEvent(ProgressionStatus::Complete, "Guide",
                                             std::to_string(stored));

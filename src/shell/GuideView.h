@@ -61,9 +61,6 @@ public:
     static int NextStep(int step);
     // A stored step out of 0..16 (a damaged save) counts as done.
     static int ReadStoredStep();
-    // The step a returning player stands at: 7 for one who has the first animal but a balloon
-    // step stored (left while the first level was passed by a skip).
-    static int StepOnReturn(int step);
     // A player who left in the middle of the tutorial after the first animal gets the guide
     // back at the next start, at the stored step (the last tip once the board would show it).
     static bool ResumesAfterRestart(int step);

@@ -52,10 +52,7 @@ void LoadingView::OnLoadingComplete() {
         return;
     }
     if (CommonDataCollection::GameUnlockLv() > 0) {
-        const int32_t step = GuideView::StepOnReturn(CommonDataCollection::GuideStep());
-        if (step != CommonDataCollection::GuideStep()) {
-            CommonDataCollection::SetGuideStep(step);
-        }
+        const int32_t step = CommonDataCollection::GuideStep();
         ui.OpenWindow(WindowID::PlanetUIView, UILayer::OVERLAY);
         if (step >= 8 && step <= 10) {
             // Left during the building lesson: back on the screens that lesson stands on.

@@ -280,20 +280,6 @@ TEST_F(GuideResume, QuitInTheBuildingLessonComesBackToTheSameStepAndScreens) {
     EXPECT_FALSE(IsOpen(WindowID::AnimalSelectView));
 }
 
-class GuideResumeAfterSkip : public GuideTest {
-protected:
-    void PreparePlayer() override { PrepareAfterFirstAnimal(3); }
-};
-
-// The first level was skipped and the game left before the guide moved on.
-TEST_F(GuideResumeAfterSkip, ABalloonStepPastTheFirstAnimalResumesAtTheHouse) {
-    Boot();
-    EXPECT_EQ(StoredStep(), 7);
-    EXPECT_TRUE(IsOpen(WindowID::MergeView));
-    ASSERT_NE(Guide(), nullptr);
-    EXPECT_EQ(Guide()->ShownStep(), 7);
-}
-
 TEST_F(GuideResume, QuitWhileBuyingComesBackToTheBoardWithTheGuide) {
     Boot();
     CommonDataCollection::SetGuideStep(12);
