@@ -1,6 +1,5 @@
 // balloonzoo-server: the game's own server (login, gem exchange, activity report, provider
 // callback, remote configuration, geolocation stand-in).
-#include <httplib.h>
 #include <CLI/CLI.hpp>
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
@@ -11,15 +10,12 @@
 #include <thread>
 
 #include "server/Api.h"
+#include "server/HttpServer.h"
 
 namespace fs = std::filesystem;
 using namespace bz::server;
 
 namespace {
-
-bool IsLoopback(const std::string& host) {
-    return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
-}
 
 RemoteConfig LoadRemoteConfig(const fs::path& path) {
     auto text = ReadFile(path);
@@ -44,27 +40,6 @@ GeoTable LoadGeoTable(const fs::path& path) {
 fs::path Below(const fs::path& dir, const std::string& file) {
     fs::path p(file);
     return p.is_absolute() ? p : dir / p;
-}
-
-HttpRequest FromHttplib(const httplib::Request& req) {
-    HttpRequest r;
-    r.method = req.method;
-    r.path = req.path;
-    for (const auto& [k, v] : req.params) r.query.emplace(k, v);
-    for (const auto& [k, v] : req.headers) {
-        std::string name = k;
-        for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
-        r.headers.emplace(std::move(name), v);
-    }
-    r.body = req.body;
-    r.remoteAddr = req.remote_addr;
-    return r;
-}
-
-void ToHttplib(const HttpResponse& from, httplib::Response& res) {
-    res.status = from.status;
-    for (const auto& [k, v] : from.headers) res.set_header(k, v);
-    res.set_content(from.body, from.contentType.c_str());
 }
 
 } // namespace
@@ -111,7 +86,7 @@ int main(int argc, char** argv) {
         if (noAccessLog) settings.accessLog = false;
         CheckServerSettings(settings);
         if (cert.empty() != key.empty()) throw std::runtime_error("--cert and --key go together");
-        if (cert.empty() && !IsLoopback(settings.listen))
+        if (cert.empty() && !IsLoopbackHost(settings.listen))
             throw std::runtime_error("plain HTTP is only allowed on a loopback address: give --cert and --key");
     } catch (const std::exception& e) {
         spdlog::error("settings: {}", e.what());
@@ -162,47 +137,14 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::unique_ptr<httplib::Server> svr;
-    if (!cert.empty()) {
-        svr = std::make_unique<httplib::SSLServer>(cert.c_str(), key.c_str());
-        if (!svr->is_valid()) {
-            spdlog::error("cannot load the TLS certificate or key");
-            return 1;
-        }
-    } else {
-        svr = std::make_unique<httplib::Server>();
+    std::unique_ptr<HttpServer> svr;
+    try {
+        svr = std::make_unique<HttpServer>(*api, HttpServerOptions{cert, key, settings.threads});
+    } catch (const std::exception& e) {
+        spdlog::error("start: {}", e.what());
+        return 1;
     }
-    std::size_t poolSize = std::size_t(settings.threads);
-    svr->new_task_queue = [poolSize] { return new httplib::ThreadPool(poolSize); };
-    // One byte over the limit still reaches the handler, which answers 413 itself; longer
-    // bodies are refused by the library before it reads them.
-    svr->set_payload_max_length(settings.maxBodyBytes + 1);
-    svr->set_keep_alive_max_count(10000);
-    svr->set_keep_alive_timeout(5);
-    svr->set_read_timeout(10);
-    svr->set_write_timeout(10);
-    auto handler = [&api](const httplib::Request& req, httplib::Response& res) {
-        ToHttplib(api->Handle(FromHttplib(req)), res);
-    };
-    svr->Get(".*", handler);
-    svr->Post(".*", handler);
-    // Answers the library makes itself (too large, bad request line, other methods) get the
-    // same error body as ours.
-    svr->set_error_handler(httplib::Server::HandlerWithResponse([&api](const httplib::Request& req, httplib::Response& res) {
-        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-        HttpResponse e = res.status == 413   ? ErrorResponse(413, "payload_too_large", "the body is over the size limit")
-                         : res.status == 404 ? ErrorResponse(404, "not_found", "no such route")
-                                             : ErrorResponse(res.status, "bad_request", "the request cannot be read");
-        api->GetMetrics().Request("other", res.status, 0);
-        if (api->Settings().accessLog)
-            spdlog::info("access method={} route=other status={} ms=0 uid=- client={}", req.method, res.status,
-                         req.remote_addr);
-        ToHttplib(e, res);
-        return httplib::Server::HandlerResponse::Handled;
-    }));
-
-    int bound = settings.port == 0 ? svr->bind_to_any_port(settings.listen) : settings.port;
-    if (settings.port != 0 && !svr->bind_to_port(settings.listen, settings.port)) bound = -1;
+    int bound = svr->Bind(settings.listen, settings.port);
     if (bound <= 0) {
         spdlog::error("cannot listen on {}:{}", settings.listen, settings.port);
         return 1;
@@ -238,11 +180,11 @@ int main(int argc, char** argv) {
                 continue;
             }
             if (sig == SIGTERM || sig == SIGINT) spdlog::info("stopping: finishing the requests in flight");
-            svr->stop();
+            svr->Stop();
             return;
         }
     });
-    svr->listen_after_bind();
+    svr->Run();
     pthread_kill(signalThread.native_handle(), SIGUSR1);
     signalThread.join();
     spdlog::info("stopped");
