@@ -84,5 +84,6 @@ int HttpServer::Bind(const std::string& host, int port) {
 
 void HttpServer::Run() { svr_->listen_after_bind(); }
 void HttpServer::Stop() { svr_->stop(); }
+bool HttpServer::IsRunning() const { return svr_->is_running(); }
 
 } // namespace bz::server

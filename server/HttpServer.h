@@ -27,6 +27,7 @@ public:
     // Serves until Stop; returns after the requests in flight have been answered.
     void Run();
     void Stop();
+    bool IsRunning() const;
 
 private:
     Api& api_;
