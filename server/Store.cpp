@@ -3,6 +3,7 @@
 #include "server/Crypto.h"
 
 #include <array>
+#include <chrono>
 #include <stdexcept>
 
 namespace bz::server {
@@ -160,7 +161,9 @@ void Store::Migrate() {
             for (const Row& r : tx.Query(kVersions, {}))
                 if (r.Int(0) == m.version) return;
             tx.RunScript(m.script);
-            tx.Exec(kAddVersion, {int64_t(m.version), int64_t(0)});
+            tx.Exec(kAddVersion, {int64_t(m.version), int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                            std::chrono::system_clock::now().time_since_epoch())
+                                                            .count())});
         });
     }
 }

@@ -16,13 +16,14 @@ constexpr int64_t kDay = 24LL * 3600 * 1000;
 class StoreTest : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
-        store_ = FreshStore(GetParam(), dir_);
+        store_ = FreshStore(GetParam(), dir_, 8, &url_);
         if (!store_) GTEST_SKIP() << "no PostgreSQL here: scripts/test starts one (BZ_TEST_POSTGRES)";
     }
     LoginResult Login(LoginFacts f) { return store_->Login(f, kNow, 30 * kDay); }
     std::string NewUser() { return Login({}).user.uid; }
 
     TempDir dir_;
+    std::string url_;
     std::unique_ptr<Store> store_;
 };
 
@@ -86,7 +87,7 @@ TEST_P(StoreTest, SessionTokensAreHashedExpireAndEndAtTheNextLogin) {
 
     // Nothing in the sessions table is the token itself.
     DatabaseOptions o;
-    auto raw = GetParam() == "sqlite" ? OpenSqlite(dir_.File("store.db"), o) : OpenPostgres(PostgresUrl(), o);
+    auto raw = GetParam() == "sqlite" ? OpenSqlite(url_, o) : OpenPostgres(url_, o);
     static const Sql all{"all_sessions", "SELECT token_hash, uid FROM sessions"};
     raw->Transact(false, [&](Tx& tx) {
         auto rows = tx.Query(all, {});

@@ -64,18 +64,24 @@ inline const char* PostgresUrl() {
 }
 
 // A store on an empty database of the engine ("sqlite" or "postgres"); null when the engine
-// is not available here.
-inline std::unique_ptr<Store> FreshStore(const std::string& engine, const TempDir& dir, int pool = 8) {
+// is not available here. On PostgreSQL every store gets a schema of its own, so tests can run
+// side by side; `url` receives what reaches it.
+inline std::unique_ptr<Store> FreshStore(const std::string& engine, const TempDir& dir, int pool = 8,
+                                         std::string* url = nullptr) {
     DatabaseOptions o;
     o.poolSize = pool;
     std::unique_ptr<Database> db;
     if (engine == "sqlite") {
         db = OpenSqlite(dir.File("store.db"), o);
+        if (url) *url = dir.File("store.db");
     } else {
-        const char* url = PostgresUrl();
-        if (!url) return nullptr;
-        db = OpenPostgres(url, o);
-        db->Transact(true, [](Tx& tx) { tx.RunScript("DROP SCHEMA IF EXISTS public CASCADE; CREATE SCHEMA public"); });
+        const char* base = PostgresUrl();
+        if (!base) return nullptr;
+        std::string schema = "t_" + HexEncode(RandomBytes(8));
+        OpenPostgres(base, o)->Transact(true, [&](Tx& tx) { tx.RunScript("CREATE SCHEMA " + schema); });
+        std::string conninfo = std::string(base) + " options='-csearch_path=" + schema + "'";
+        db = OpenPostgres(conninfo, o);
+        if (url) *url = conninfo;
     }
     auto store = std::make_unique<Store>(std::move(db));
     store->Migrate();
