@@ -48,6 +48,8 @@ HttpServer::HttpServer(Api& api, const HttpServerOptions& options) : api_(api) {
     // One byte over the limit still reaches the handler, which answers 413 itself; longer
     // bodies are refused by the library before it reads them.
     svr_->set_payload_max_length(api_.Settings().maxBodyBytes + 1);
+    // Answers go out in more than one write: without this, delayed ACKs hold each back ~40 ms.
+    svr_->set_tcp_nodelay(true);
     svr_->set_keep_alive_max_count(10000);
     svr_->set_keep_alive_timeout(5);
     svr_->set_read_timeout(10);

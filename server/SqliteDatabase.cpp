@@ -37,6 +37,12 @@ public:
         Run("PRAGMA journal_mode=WAL");
         Run(fullSync ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
         Run("PRAGMA foreign_keys=ON");
+        // Pages through mmap and a bigger cache: most of a login's time was read() calls.
+        Run("PRAGMA mmap_size=268435456");
+        Run("PRAGMA cache_size=-32768");
+        Run("PRAGMA temp_store=MEMORY");
+        // The checkpointer thread copies the log into the file; a writer never waits for it.
+        Run("PRAGMA wal_autocheckpoint=0");
     }
     ~SqliteConn() {
         for (auto& [name, stmt] : stmts_) sqlite3_finalize(stmt);
@@ -148,37 +154,41 @@ public:
         // Open one at once so a bad path fails at start, not at the first request.
         idle_.push_back(std::make_unique<SqliteConn>(path_, options_.sqliteFullSync));
         total_ = 1;
+        checkpointer_ = std::thread([this] { Checkpoints(); });
+    }
+    ~SqliteDatabase() override {
+        {
+            std::lock_guard lock(checkpointMutex_);
+            stopping_ = true;
+        }
+        checkpointCv_.notify_all();
+        checkpointer_.join();
     }
 
     void Transact(bool write, const std::function<void(Tx&)>& fn) override {
-        // Writers queue here rather than in SQLite's busy handler, which sleeps in
-        // steps of milliseconds and would ruin the latency of every waiting request.
-        std::unique_lock<std::mutex> writeLock(writeMutex_, std::defer_lock);
-        if (write) writeLock.lock();
+        if (write) {
+            // Writers queue here rather than in SQLite's busy handler, which sleeps in steps
+            // of milliseconds. They share one connection: its page cache stays valid from one
+            // write to the next, where a pooled connection finds it dropped after every
+            // other connection's commit.
+            std::lock_guard lock(writeMutex_);
+            if (!writer_) writer_ = std::make_unique<SqliteConn>(path_, options_.sqliteFullSync);
+            for (int attempt = 0; !RunTx(*writer_, true, fn); ++attempt)
+                if (attempt >= 4) throw StoreUnavailable("transaction kept conflicting");
+            return;
+        }
         for (int attempt = 0;; ++attempt) {
             auto conn = Acquire();
-            bool ok = false;
+            bool done;
             try {
-                conn->Run(write ? "BEGIN IMMEDIATE" : "BEGIN");
-                SqliteTx tx(*conn);
-                try {
-                    fn(tx);
-                    conn->Run(tx.rollback ? "ROLLBACK" : "COMMIT");
-                } catch (...) {
-                    sqlite3_exec(conn->db_, "ROLLBACK", nullptr, nullptr, nullptr);
-                    throw;
-                }
-                ok = true;
-            } catch (const StoreRetry&) {
-                Release(std::move(conn));
-                if (attempt >= 4) throw StoreUnavailable("transaction kept conflicting");
-                continue;
+                done = RunTx(*conn, false, fn);
             } catch (...) {
                 Release(std::move(conn));
                 throw;
             }
             Release(std::move(conn));
-            if (ok) return;
+            if (done) return;
+            if (attempt >= 4) throw StoreUnavailable("transaction kept conflicting");
         }
     }
 
@@ -195,6 +205,52 @@ public:
     std::string Kind() const override { return "sqlite"; }
 
 private:
+    // False when the transaction lost a race and should run again.
+    static bool RunTx(SqliteConn& conn, bool write, const std::function<void(Tx&)>& fn) {
+        try {
+            conn.Run(write ? "BEGIN IMMEDIATE" : "BEGIN");
+            SqliteTx tx(conn);
+            try {
+                fn(tx);
+                conn.Run(tx.rollback ? "ROLLBACK" : "COMMIT");
+            } catch (...) {
+                sqlite3_exec(conn.db_, "ROLLBACK", nullptr, nullptr, nullptr);
+                throw;
+            }
+            return true;
+        } catch (const StoreRetry&) {
+            return false;
+        }
+    }
+
+    // Checkpoints on a connection of their own, off the request path. A passive one copies
+    // what it can while writers go on; but under steady writes it never reaches the log's
+    // end, and the log only starts over once a checkpoint has, so when the log has grown the
+    // writers are held for a moment while a second pass copies the little that is left.
+    void Checkpoints() {
+        std::unique_ptr<SqliteConn> conn;
+        std::unique_lock lock(checkpointMutex_);
+        for (;;) {
+            checkpointCv_.wait_for(lock, std::chrono::milliseconds(100), [&] { return stopping_; });
+            bool last = stopping_;
+            lock.unlock();
+            try {
+                if (!conn) conn = std::make_unique<SqliteConn>(path_, options_.sqliteFullSync);
+                int logFrames = 0, copied = 0;
+                sqlite3_wal_checkpoint_v2(conn->db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied);
+                if (last || logFrames > 10000) {
+                    std::lock_guard writers(writeMutex_);
+                    sqlite3_wal_checkpoint_v2(conn->db_, nullptr, last ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_PASSIVE,
+                                              nullptr, nullptr);
+                }
+            } catch (const std::exception&) {
+                conn.reset(); // try again next time
+            }
+            lock.lock();
+            if (last) return;
+        }
+    }
+
     std::unique_ptr<SqliteConn> Acquire() {
         std::unique_lock lock(mutex_);
         for (;;) {
@@ -227,7 +283,12 @@ private:
 
     std::string path_;
     DatabaseOptions options_;
+    std::mutex checkpointMutex_;
+    std::condition_variable checkpointCv_;
+    bool stopping_ = false;
+    std::thread checkpointer_;
     std::mutex writeMutex_;
+    std::unique_ptr<SqliteConn> writer_; // under writeMutex_
     std::mutex mutex_;
     std::condition_variable cv_;
     std::vector<std::unique_ptr<SqliteConn>> idle_;

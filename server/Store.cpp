@@ -10,7 +10,8 @@ namespace bz::server {
 namespace {
 
 // Versioned migrations, written in the SQL both engines speak. Never edit a shipped one:
-// add the next version.
+// add the next version. {WITHOUT_ROWID} is SQLite's table kind that keeps rows in the key's
+// tree (a login then writes half the pages); PostgreSQL has no such word and needs none.
 struct Migration {
     int version;
     const char* script;
@@ -33,15 +34,15 @@ CREATE TABLE users (
     device_name TEXT NOT NULL DEFAULT '',
     create_ms BIGINT NOT NULL, update_ms BIGINT NOT NULL,
     last_active_ms BIGINT, last_active_client_ms BIGINT, active_country TEXT
-);
-CREATE INDEX users_android_id ON users (android_id, update_ms);
-CREATE INDEX users_gaid ON users (gaid, update_ms);
+){WITHOUT_ROWID};
+CREATE INDEX users_android_id ON users (android_id);
+CREATE INDEX users_gaid ON users (gaid);
 CREATE TABLE sessions (
     token_hash TEXT PRIMARY KEY,
     uid TEXT NOT NULL REFERENCES users (uid),
     created_ms BIGINT NOT NULL,
     expires_ms BIGINT NOT NULL
-);
+){WITHOUT_ROWID};
 CREATE INDEX sessions_uid ON sessions (uid);
 )"},
     Migration{2, R"(
@@ -50,14 +51,14 @@ CREATE TABLE exchanges (
     uid TEXT NOT NULL REFERENCES users (uid),
     amount BIGINT NOT NULL CHECK (amount > 0),
     at_ms BIGINT NOT NULL
-);
+){WITHOUT_ROWID};
 CREATE INDEX exchanges_uid ON exchanges (uid);
 CREATE TABLE provider_credits (
     transaction_id TEXT PRIMARY KEY,
     uid TEXT NOT NULL REFERENCES users (uid),
     amount BIGINT NOT NULL CHECK (amount > 0),
     at_ms BIGINT NOT NULL
-);
+){WITHOUT_ROWID};
 CREATE INDEX provider_credits_uid ON provider_credits (uid);
 )"},
 };
@@ -160,7 +161,12 @@ void Store::Migrate() {
                          "applied_ms BIGINT NOT NULL)");
             for (const Row& r : tx.Query(kVersions, {}))
                 if (r.Int(0) == m.version) return;
-            tx.RunScript(m.script);
+            std::string script = m.script;
+            const std::string mark = "{WITHOUT_ROWID}";
+            std::string kind = db_->Kind() == "sqlite" ? " WITHOUT ROWID" : "";
+            for (auto at = script.find(mark); at != std::string::npos; at = script.find(mark, at))
+                script.replace(at, mark.size(), kind);
+            tx.RunScript(script);
             tx.Exec(kAddVersion, {int64_t(m.version), int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                             std::chrono::system_clock::now().time_since_epoch())
                                                             .count())});

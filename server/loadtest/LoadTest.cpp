@@ -4,7 +4,12 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -34,6 +39,23 @@ struct WorkerResult {
     int64_t errors = 0;
 };
 
+// User plus system CPU seconds a process has used so far, from /proc; -1 when unknown.
+double CpuSeconds(int pid) {
+    if (pid <= 0) return -1;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto close = text.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream rest(text.substr(close + 2));
+    std::string field;
+    double utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+        if (i == 14) utime = std::stod(field);
+        if (i == 15) stime = std::stod(field);
+    }
+    return (utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
 double Percentile(const std::vector<uint32_t>& sorted, double p) {
     if (sorted.empty()) return 0;
     std::size_t i = std::min(sorted.size() - 1, std::size_t(p / 100.0 * double(sorted.size())));
@@ -45,7 +67,7 @@ double Percentile(const std::vector<uint32_t>& sorted, double p) {
 int main(int argc, char** argv) {
     CLI::App app{"Balloon Zoo server load generator (loopback only)"};
     std::string host = "127.0.0.1", mode = "new";
-    int port = 0, connections = 8, users = 2000;
+    int port = 0, connections = 8, users = 2000, serverPid = 0;
     int64_t requests = 20000;
     double duration = 20, rate = 0;
     bool jsonOut = false;
@@ -59,6 +81,7 @@ int main(int argc, char** argv) {
     app.add_option("--duration", duration, "seconds at most (at most 600)")->check(CLI::Range(0.1, 600.0));
     app.add_option("--rate", rate, "target logins per second in all; 0 sends as fast as answers come");
     app.add_option("--users", users, "returning mode: users made before the run")->check(CLI::Range(1, 100000));
+    app.add_option("--server-pid", serverPid, "the server's process id: also report its CPU time per login");
     app.add_flag("--json", jsonOut, "one JSON line instead of text");
     CLI11_PARSE(app, argc, argv);
     if (!bz::server::IsLoopbackHost(host)) {
@@ -85,10 +108,12 @@ int main(int argc, char** argv) {
     std::vector<WorkerResult> results(static_cast<std::size_t>(connections));
     std::vector<std::thread> threads;
     auto started = Clock::now();
+    double cpuBefore = CpuSeconds(serverPid);
     for (int w = 0; w < connections; ++w) {
         threads.emplace_back([&, w] {
             httplib::Client c(host, port);
             c.set_keep_alive(true);
+            c.set_tcp_nodelay(true);
             c.set_read_timeout(10);
             WorkerResult& out = results[std::size_t(w)];
             out.micros.reserve(std::size_t(requests / connections + 1));
@@ -118,6 +143,7 @@ int main(int argc, char** argv) {
     }
     for (auto& t : threads) t.join();
     double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+    double cpu = cpuBefore >= 0 ? CpuSeconds(serverPid) - cpuBefore : -1;
     std::vector<uint32_t> all;
     int64_t errors = 0;
     for (auto& r : results) {
@@ -129,15 +155,17 @@ int main(int argc, char** argv) {
     if (jsonOut) {
         std::printf("{\"mode\":\"%s\",\"connections\":%d,\"requests\":%zu,\"errors\":%lld,\"seconds\":%.3f,"
                     "\"per_second\":%.1f,\"p50_ms\":%.3f,\"p90_ms\":%.3f,\"p99_ms\":%.3f,\"p999_ms\":%.3f,"
-                    "\"max_ms\":%.3f}\n",
+                    "\"max_ms\":%.3f,\"server_cpu_s\":%.2f,\"per_cpu_second\":%.0f}\n",
                     mode.c_str(), connections, all.size(), (long long)errors, elapsed, rps, Percentile(all, 50),
                     Percentile(all, 90), Percentile(all, 99), Percentile(all, 99.9),
-                    all.empty() ? 0.0 : all.back() / 1000.0);
+                    all.empty() ? 0.0 : all.back() / 1000.0, cpu, cpu > 0 ? double(all.size()) / cpu : 0.0);
     } else {
         std::printf("%s logins: %zu in %.2f s = %.0f/s, %lld errors; latency ms p50 %.2f p90 %.2f p99 %.2f "
                     "p99.9 %.2f max %.2f\n",
                     mode.c_str(), all.size(), elapsed, rps, (long long)errors, Percentile(all, 50), Percentile(all, 90),
                     Percentile(all, 99), Percentile(all, 99.9), all.empty() ? 0.0 : all.back() / 1000.0);
+        if (cpu > 0)
+            std::printf("  server CPU %.2f s: %.0f logins per CPU-second\n", cpu, double(all.size()) / cpu);
     }
     return errors == 0 ? 0 : 2;
 }
