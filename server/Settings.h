@@ -14,7 +14,7 @@ namespace bz::server {
 
 struct ServerSettings {
     std::string listen = "127.0.0.1";
-    int port = 8443;
+    int port = 8080;
     int threads = 16;
     std::string store = "sqlite:balloonzoo.db"; // a relative SQLite path is below the data folder
     int storePool = 8;

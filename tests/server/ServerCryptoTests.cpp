@@ -63,5 +63,14 @@ TEST(ServerCrypto, EncodingsRoundTripAndRefuseJunk) {
               "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
 }
 
+// The game's SecretKey and the server's passphrase are one deployment value in two files.
+TEST(ServerCrypto, ServerPassphraseIsTheGamesSecretKey) {
+    auto game = ReadFile(std::string(BZ_SOURCE_DIR) + "/assets/Config/NetworkConfig.json");
+    if (!game) GTEST_SKIP() << "no network configuration in this checkout";
+    auto server = ReadFile(std::string(BZ_SOURCE_DIR) + "/server/config/server.json");
+    ASSERT_TRUE(server);
+    EXPECT_EQ(nlohmann::json::parse(*game).at("SecretKey"), nlohmann::json::parse(*server).at("envelope_passphrase"));
+}
+
 } // namespace
 } // namespace bz::server::test
