@@ -1,11 +1,11 @@
 #include "server/Api.h"
 
-#include "server/Crypto.h"
-
 #include <spdlog/spdlog.h>
 
 #include <chrono>
 #include <ctime>
+
+#include "server/Crypto.h"
 
 namespace bz::server {
 namespace {
@@ -16,7 +16,7 @@ constexpr const char* kLoginRoute = "/kv_auth/auth_user";
 constexpr const char* kExchangeRoute = "/protected/kv_game_acts/zorvik_arena/consume_tokens";
 constexpr const char* kActiveRoute = "/kv_report/activities/user_active";
 constexpr const char* kProviderRoute = "/provider/offerwall/callback";
-constexpr std::size_t kMaxMember = 512; // longest string member of any body
+constexpr std::size_t kMaxMember = 512;  // longest string member of any body
 
 int64_t SystemMs() {
     using namespace std::chrono;
@@ -48,13 +48,17 @@ bool ShallowEnough(const std::string& body, int limit) {
     bool inString = false, escaped = false;
     for (char c : body) {
         if (inString) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
         } else if (c == '"') {
             inString = true;
         } else if (c == '[' || c == '{') {
-            if (++depth > limit) return false;
+            if (++depth > limit)
+                return false;
         } else if (c == ']' || c == '}') {
             --depth;
         }
@@ -63,9 +67,11 @@ bool ShallowEnough(const std::string& body, int limit) {
 }
 
 json ParseBody(const std::string& body) {
-    if (!ShallowEnough(body, Api::kMaxJsonDepth)) Refuse(400, "invalid_json", "the body is nested too deeply");
+    if (!ShallowEnough(body, Api::kMaxJsonDepth))
+        Refuse(400, "invalid_json", "the body is nested too deeply");
     json doc = json::parse(body, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) Refuse(400, "invalid_json", "the body is not a JSON object");
+    if (doc.is_discarded() || !doc.is_object())
+        Refuse(400, "invalid_json", "the body is not a JSON object");
     return doc;
 }
 
@@ -73,24 +79,31 @@ json ParseBody(const std::string& body) {
 std::string Text(const json& doc, const char* name, bool required = false) {
     auto it = doc.find(name);
     if (it == doc.end() || it->is_null()) {
-        if (required) Refuse(400, "invalid_field", std::string(name) + " is missing");
+        if (required)
+            Refuse(400, "invalid_field", std::string(name) + " is missing");
         return {};
     }
-    if (!it->is_string()) Refuse(400, "invalid_field", std::string(name) + " must be a string");
+    if (!it->is_string())
+        Refuse(400, "invalid_field", std::string(name) + " must be a string");
     const auto& s = it->get_ref<const std::string&>();
-    if (s.size() > kMaxMember) Refuse(400, "invalid_field", std::string(name) + " is too long");
-    if (required && s.empty()) Refuse(400, "invalid_field", std::string(name) + " is empty");
+    if (s.size() > kMaxMember)
+        Refuse(400, "invalid_field", std::string(name) + " is too long");
+    if (required && s.empty())
+        Refuse(400, "invalid_field", std::string(name) + " is empty");
     return s;
 }
 
 int64_t Integer(const json& doc, const char* name, int64_t min, int64_t max) {
     auto it = doc.find(name);
-    if (it == doc.end() || it->is_null()) Refuse(400, "invalid_field", std::string(name) + " is missing");
-    if (!it->is_number_integer()) Refuse(400, "invalid_field", std::string(name) + " must be an integer");
+    if (it == doc.end() || it->is_null())
+        Refuse(400, "invalid_field", std::string(name) + " is missing");
+    if (!it->is_number_integer())
+        Refuse(400, "invalid_field", std::string(name) + " must be an integer");
     if (it->is_number_unsigned() && it->get<uint64_t>() > uint64_t(INT64_MAX))
         Refuse(400, "invalid_field", std::string(name) + " is out of range");
     int64_t v = it->get<int64_t>();
-    if (v < min || v > max) Refuse(400, "invalid_field", std::string(name) + " is out of range");
+    if (v < min || v > max)
+        Refuse(400, "invalid_field", std::string(name) + " is out of range");
     return v;
 }
 
@@ -102,20 +115,26 @@ HttpResponse Json(int status, const json& body) {
 }
 
 std::string LabelOf(const std::string& path) {
-    for (const char* r : {kLoginRoute, kExchangeRoute, kActiveRoute, kProviderRoute, "/healthz", "/metrics"})
-        if (path == r) return r;
-    if (path.rfind("/json/", 0) == 0) return "/json/";
+    for (const char* r :
+         {kLoginRoute, kExchangeRoute, kActiveRoute, kProviderRoute, "/healthz", "/metrics"})
+        if (path == r)
+            return r;
+    if (path.rfind("/json/", 0) == 0)
+        return "/json/";
     return "other";
 }
 
-} // namespace
+}  // namespace
 
 HttpResponse ErrorResponse(int status, const std::string& code, const std::string& message) {
     return Json(status, json{{"code", code}, {"message", message}});
 }
 
-Api::Api(ServerSettings settings, std::unique_ptr<Store> store, RemoteConfig config, GeoTable geo, Clock clock)
-    : settings_(std::move(settings)), store_(std::move(store)), clock_(clock ? std::move(clock) : Clock(SystemMs)),
+Api::Api(ServerSettings settings, std::unique_ptr<Store> store, RemoteConfig config, GeoTable geo,
+         Clock clock)
+    : settings_(std::move(settings)),
+      store_(std::move(store)),
+      clock_(clock ? std::move(clock) : Clock(SystemMs)),
       config_(std::make_shared<const RemoteConfig>(std::move(config))),
       geo_(std::make_shared<const GeoTable>(std::move(geo))),
       limiter_(settings_.rateLimitPerSecond, settings_.rateLimitBurst) {}
@@ -132,7 +151,9 @@ void Api::SetGeoTable(GeoTable geo) {
     geo_ = std::move(p);
 }
 
-void Api::SetRateLimit(double perSecond, double burst) { limiter_.Set(perSecond, burst); }
+void Api::SetRateLimit(double perSecond, double burst) {
+    limiter_.Set(perSecond, burst);
+}
 
 std::string Api::ClientAddress(const HttpRequest& req) const {
     if (settings_.trustForwardedFor) {
@@ -142,7 +163,8 @@ std::string Api::ClientAddress(const HttpRequest& req) const {
             auto comma = fwd.rfind(',');
             std::string last = comma == std::string::npos ? fwd : fwd.substr(comma + 1);
             auto b = last.find_first_not_of(' '), e = last.find_last_not_of(' ');
-            if (b != std::string::npos) return last.substr(b, e - b + 1);
+            if (b != std::string::npos)
+                return last.substr(b, e - b + 1);
         }
     }
     return req.remoteAddr;
@@ -173,24 +195,32 @@ HttpResponse Api::Handle(const HttpRequest& request) {
         spdlog::error("internal error on {}: {}", label, e.what());
         c.res = ErrorResponse(500, "internal", "internal error");
     }
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     metrics_.Request(label, c.res.status, seconds);
     if (settings_.accessLog)
-        spdlog::info("access method={} route={} status={} ms={:.2f} uid={} client={}", request.method, label,
-                     c.res.status, seconds * 1000.0, c.uid.empty() ? "-" : c.uid, request.remoteAddr);
+        spdlog::info("access method={} route={} status={} ms={:.2f} uid={} client={}",
+                     request.method, label, c.res.status, seconds * 1000.0,
+                     c.uid.empty() ? "-" : c.uid, request.remoteAddr);
     return std::move(c.res);
 }
 
 void Api::Route(Ctx& c, std::string& label) {
     const std::string& m = c.req.method;
     auto want = [&](const char* method) {
-        if (m != method) Refuse(405, "method_not_allowed", std::string("use ") + method);
+        if (m != method)
+            Refuse(405, "method_not_allowed", std::string("use ") + method);
     };
-    if (label == kLoginRoute) return want("POST"), Login(c);
-    if (label == kExchangeRoute) return want("POST"), Exchange(c);
-    if (label == kActiveRoute) return want("POST"), Active(c);
-    if (label == kProviderRoute) return want("POST"), ProviderCallback(c);
-    if (label == "/healthz") return want("GET"), Health(c);
+    if (label == kLoginRoute)
+        return want("POST"), Login(c);
+    if (label == kExchangeRoute)
+        return want("POST"), Exchange(c);
+    if (label == kActiveRoute)
+        return want("POST"), Active(c);
+    if (label == kProviderRoute)
+        return want("POST"), ProviderCallback(c);
+    if (label == "/healthz")
+        return want("GET"), Health(c);
     if (label == "/metrics") {
         want("GET");
         c.res.contentType = "text/plain; version=0.0.4";
@@ -261,7 +291,8 @@ void Api::Login(Ctx& c) {
                            {"meta", EnvelopeEncrypt(meta, settings_.envelopePassphrase)}});
     c.uid = u.uid;
     ++metrics_.logins;
-    if (r.created) ++metrics_.newUsers;
+    if (r.created)
+        ++metrics_.newUsers;
 }
 
 void Api::Exchange(Ctx& c) {
@@ -273,7 +304,8 @@ void Api::Exchange(Ctx& c) {
         if (std::tolower(static_cast<unsigned char>(auth[i])) != bearer[i])
             Refuse(401, "unauthorized", "a session token is required");
     auto owner = store_->SessionUser(auth.substr(bearer.size()), clock_());
-    if (!owner) Refuse(401, "unauthorized", "unknown or expired session token");
+    if (!owner)
+        Refuse(401, "unauthorized", "unknown or expired session token");
     c.uid = *owner;
 
     json doc = ParseBody(c.req.body);
@@ -282,21 +314,27 @@ void Api::Exchange(Ctx& c) {
     Text(doc, "app_version");
     Text(doc, "platform");
     int64_t credits = Integer(doc, "credits", 1, kMaxTokens);
-    if (uid != *owner) Refuse(403, "forbidden", "the session belongs to another user");
+    if (uid != *owner)
+        Refuse(403, "forbidden", "the session belongs to another user");
 
     ExchangeResult r = store_->Exchange(uid, credits, settings_.exchangeMinimum, clock_());
     switch (r.outcome) {
-    case ExchangeOutcome::Done:
-        ++metrics_.exchanges;
-        metrics_.tokensExchanged += r.consumed;
-        c.res = Json(200, json{{"uid", uid}, {"consumed", r.consumed}, {"credits", r.credits},
-                               {"credits_sum", r.creditsSum}});
-        return;
-    case ExchangeOutcome::Mismatch: Refuse(409, "credits_mismatch", "credits do not match the balance");
-    case ExchangeOutcome::BelowMinimum:
-        Refuse(409, "below_minimum", "the balance is under the exchange minimum of " +
-                                         std::to_string(settings_.exchangeMinimum));
-    case ExchangeOutcome::UnknownUser: Refuse(404, "not_found", "unknown user");
+        case ExchangeOutcome::Done:
+            ++metrics_.exchanges;
+            metrics_.tokensExchanged += r.consumed;
+            c.res = Json(200, json{{"uid", uid},
+                                   {"consumed", r.consumed},
+                                   {"credits", r.credits},
+                                   {"credits_sum", r.creditsSum}});
+            return;
+        case ExchangeOutcome::Mismatch:
+            Refuse(409, "credits_mismatch", "credits do not match the balance");
+        case ExchangeOutcome::BelowMinimum:
+            Refuse(409, "below_minimum",
+                   "the balance is under the exchange minimum of " +
+                       std::to_string(settings_.exchangeMinimum));
+        case ExchangeOutcome::UnknownUser:
+            Refuse(404, "not_found", "unknown user");
     }
 }
 
@@ -318,31 +356,39 @@ void Api::Active(Ctx& c) {
 }
 
 void Api::ProviderCallback(Ctx& c) {
-    if (settings_.providerSecret.empty()) Refuse(401, "unauthorized", "provider callbacks are not configured");
+    if (settings_.providerSecret.empty())
+        Refuse(401, "unauthorized", "provider callbacks are not configured");
     std::string given;
     if (!HexDecode(c.req.Header("x-signature"), given) ||
         !ConstantTimeEquals(given, HmacSha256(settings_.providerSecret, c.req.body)))
         Refuse(401, "unauthorized", "bad signature");
     json doc = ParseBody(c.req.body);
     std::string tx = Text(doc, "transaction_id", true);
-    if (tx.size() > 128) Refuse(400, "invalid_field", "transaction_id is too long");
+    if (tx.size() > 128)
+        Refuse(400, "invalid_field", "transaction_id is too long");
     for (char ch : tx)
-        if (ch < 0x20 || ch > 0x7E) Refuse(400, "invalid_field", "transaction_id must be printable ASCII");
+        if (ch < 0x20 || ch > 0x7E)
+            Refuse(400, "invalid_field", "transaction_id must be printable ASCII");
     std::string uid = Text(doc, "uid", true);
     int64_t amount = Integer(doc, "amount", 1, settings_.providerMaxAmount);
     c.uid = uid;
     CreditResult r = store_->ProviderCredit(tx, uid, amount, clock_());
     switch (r.outcome) {
-    case CreditOutcome::Credited:
-        ++metrics_.providerCredits;
-        metrics_.tokensCredited += amount;
-        c.res = Json(200, json{{"status", "credited"}, {"credits", r.credits}});
-        return;
-    case CreditOutcome::Duplicate: c.res = Json(200, json{{"status", "duplicate"}, {"credits", r.credits}}); return;
-    case CreditOutcome::Conflict:
-        Refuse(409, "transaction_conflict", "the transaction id was used with another user or amount");
-    case CreditOutcome::BalanceLimit: Refuse(409, "balance_limit", "the credit would pass the balance limit");
-    case CreditOutcome::UnknownUser: Refuse(404, "not_found", "unknown user");
+        case CreditOutcome::Credited:
+            ++metrics_.providerCredits;
+            metrics_.tokensCredited += amount;
+            c.res = Json(200, json{{"status", "credited"}, {"credits", r.credits}});
+            return;
+        case CreditOutcome::Duplicate:
+            c.res = Json(200, json{{"status", "duplicate"}, {"credits", r.credits}});
+            return;
+        case CreditOutcome::Conflict:
+            Refuse(409, "transaction_conflict",
+                   "the transaction id was used with another user or amount");
+        case CreditOutcome::BalanceLimit:
+            Refuse(409, "balance_limit", "the credit would pass the balance limit");
+        case CreditOutcome::UnknownUser:
+            Refuse(404, "not_found", "unknown user");
     }
 }
 
@@ -364,7 +410,8 @@ void Api::Geo(Ctx& c, const std::string& ip) {
     }
     auto it = geo->addresses.find(ip);
     json entry = it != geo->addresses.end() ? it->second : geo->fallback;
-    if (!entry.contains("status")) entry["status"] = "success";
+    if (!entry.contains("status"))
+        entry["status"] = "success";
     entry["query"] = ip;
     auto fields = c.req.query.find("fields");
     if (fields != c.req.query.end() && !fields->second.empty()) {
@@ -374,9 +421,11 @@ void Api::Geo(Ctx& c, const std::string& ip) {
         std::size_t start = 0;
         while (start <= list.size()) {
             std::size_t end = list.find(',', start);
-            if (end == std::string::npos) end = list.size();
+            if (end == std::string::npos)
+                end = list.size();
             std::string name = list.substr(start, end - start);
-            if (entry.contains(name)) picked[name] = entry[name];
+            if (entry.contains(name))
+                picked[name] = entry[name];
             start = end + 1;
         }
         entry = std::move(picked);
@@ -394,4 +443,4 @@ void Api::Health(Ctx& c) {
     }
 }
 
-} // namespace bz::server
+}  // namespace bz::server

@@ -20,10 +20,10 @@
 namespace bz::server {
 
 struct HttpRequest {
-    std::string method; // "GET", "POST"
-    std::string path;   // without the query
+    std::string method;  // "GET", "POST"
+    std::string path;    // without the query
     std::map<std::string, std::string> query;
-    std::map<std::string, std::string> headers; // names in lower case
+    std::map<std::string, std::string> headers;  // names in lower case
     std::string body;
     std::string remoteAddr;
     std::string Header(const std::string& lowerName) const {
@@ -41,7 +41,7 @@ struct HttpResponse {
 
 class Api final {
 public:
-    using Clock = std::function<int64_t()>; // UTC milliseconds
+    using Clock = std::function<int64_t()>;  // UTC milliseconds
 
     Api(ServerSettings settings, std::unique_ptr<Store> store, RemoteConfig config, GeoTable geo,
         Clock clock = nullptr);
@@ -65,7 +65,7 @@ private:
     struct Ctx {
         const HttpRequest& req;
         HttpResponse res;
-        std::string uid; // for the access log
+        std::string uid;  // for the access log
     };
     void Route(Ctx& c, std::string& routeLabel);
     void Login(Ctx& c);
@@ -89,4 +89,4 @@ private:
 // The ErrorMessageEntity body.
 HttpResponse ErrorResponse(int status, const std::string& code, const std::string& message);
 
-} // namespace bz::server
+}  // namespace bz::server

@@ -20,7 +20,8 @@ std::string Encode64(std::string_view bytes, const char* alphabet, bool pad) {
     out.reserve((bytes.size() + 2) / 3 * 4);
     std::size_t i = 0;
     for (; i + 3 <= bytes.size(); i += 3) {
-        uint32_t v = (uint8_t(bytes[i]) << 16) | (uint8_t(bytes[i + 1]) << 8) | uint8_t(bytes[i + 2]);
+        uint32_t v =
+            (uint8_t(bytes[i]) << 16) | (uint8_t(bytes[i + 1]) << 8) | uint8_t(bytes[i + 2]);
         out += alphabet[(v >> 18) & 63];
         out += alphabet[(v >> 12) & 63];
         out += alphabet[(v >> 6) & 63];
@@ -29,11 +30,14 @@ std::string Encode64(std::string_view bytes, const char* alphabet, bool pad) {
     std::size_t rest = bytes.size() - i;
     if (rest > 0) {
         uint32_t v = uint8_t(bytes[i]) << 16;
-        if (rest == 2) v |= uint8_t(bytes[i + 1]) << 8;
+        if (rest == 2)
+            v |= uint8_t(bytes[i + 1]) << 8;
         out += alphabet[(v >> 18) & 63];
         out += alphabet[(v >> 12) & 63];
-        if (rest == 2) out += alphabet[(v >> 6) & 63];
-        if (pad) out.append(rest == 1 ? "==" : "=");
+        if (rest == 2)
+            out += alphabet[(v >> 6) & 63];
+        if (pad)
+            out.append(rest == 1 ? "==" : "=");
     }
     return out;
 }
@@ -45,19 +49,22 @@ struct CipherCtxFree {
 std::string Cipher(bool encrypt, std::string_view input, const unsigned char* key,
                    const unsigned char* iv) {
     std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx(EVP_CIPHER_CTX_new());
-    if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, key, iv, encrypt ? 1 : 0) != 1)
+    if (!ctx ||
+        EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, key, iv, encrypt ? 1 : 0) != 1)
         throw CryptoError("cipher set-up failed");
     std::string out(input.size() + 32, '\0');
     int n1 = 0, n2 = 0;
     if (EVP_CipherUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &n1,
-                         reinterpret_cast<const unsigned char*>(input.data()), int(input.size())) != 1 ||
+                         reinterpret_cast<const unsigned char*>(input.data()),
+                         int(input.size())) != 1 ||
         EVP_CipherFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()) + n1, &n2) != 1)
-        throw CryptoError(encrypt ? "encryption failed" : "decryption failed (wrong passphrase or damaged text)");
+        throw CryptoError(encrypt ? "encryption failed"
+                                  : "decryption failed (wrong passphrase or damaged text)");
     out.resize(std::size_t(n1 + n2));
     return out;
 }
 
-} // namespace
+}  // namespace
 
 std::string RandomBytes(std::size_t count) {
     std::string out(count, '\0');
@@ -66,8 +73,12 @@ std::string RandomBytes(std::size_t count) {
     return out;
 }
 
-std::string Base64Encode(std::string_view bytes) { return Encode64(bytes, kB64, true); }
-std::string Base64UrlEncode(std::string_view bytes) { return Encode64(bytes, kB64Url, false); }
+std::string Base64Encode(std::string_view bytes) {
+    return Encode64(bytes, kB64, true);
+}
+std::string Base64UrlEncode(std::string_view bytes) {
+    return Encode64(bytes, kB64Url, false);
+}
 
 std::string Base64Decode(std::string_view text) {
     std::string out;
@@ -77,17 +88,23 @@ std::string Base64Decode(std::string_view text) {
     std::size_t padding = 0;
     for (char c : text) {
         int v;
-        if (c >= 'A' && c <= 'Z') v = c - 'A';
-        else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-        else if (c >= '0' && c <= '9') v = c - '0' + 52;
-        else if (c == '+') v = 62;
-        else if (c == '/') v = 63;
+        if (c >= 'A' && c <= 'Z')
+            v = c - 'A';
+        else if (c >= 'a' && c <= 'z')
+            v = c - 'a' + 26;
+        else if (c >= '0' && c <= '9')
+            v = c - '0' + 52;
+        else if (c == '+')
+            v = 62;
+        else if (c == '/')
+            v = 63;
         else if (c == '=') {
             ++padding;
             continue;
         } else
             throw CryptoError("not Base64");
-        if (padding > 0) throw CryptoError("not Base64: data after padding");
+        if (padding > 0)
+            throw CryptoError("not Base64: data after padding");
         acc = (acc << 6) | uint32_t(v);
         bits += 6;
         if (bits >= 8) {
@@ -95,7 +112,8 @@ std::string Base64Decode(std::string_view text) {
             out += char((acc >> bits) & 0xFF);
         }
     }
-    if (padding > 2 || bits >= 6) throw CryptoError("not Base64: bad length");
+    if (padding > 2 || bits >= 6)
+        throw CryptoError("not Base64: bad length");
     return out;
 }
 
@@ -111,17 +129,22 @@ std::string HexEncode(std::string_view bytes) {
 }
 
 bool HexDecode(std::string_view hex, std::string& out) {
-    if (hex.size() % 2 != 0) return false;
+    if (hex.size() % 2 != 0)
+        return false;
     auto nibble = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
         return -1;
     };
     out.clear();
     for (std::size_t i = 0; i < hex.size(); i += 2) {
         int hi = nibble(hex[i]), lo = nibble(hex[i + 1]);
-        if (hi < 0 || lo < 0) return false;
+        if (hi < 0 || lo < 0)
+            return false;
         out += char(hi * 16 + lo);
     }
     return true;
@@ -135,19 +158,22 @@ std::string Sha256(std::string_view data) {
     return std::string(reinterpret_cast<char*>(md), len);
 }
 
-std::string Sha256Hex(std::string_view data) { return HexEncode(Sha256(data)); }
+std::string Sha256Hex(std::string_view data) {
+    return HexEncode(Sha256(data));
+}
 
 std::string HmacSha256(std::string_view key, std::string_view data) {
     unsigned char md[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
-    if (!HMAC(EVP_sha256(), key.data(), int(key.size()), reinterpret_cast<const unsigned char*>(data.data()),
-              data.size(), md, &len))
+    if (!HMAC(EVP_sha256(), key.data(), int(key.size()),
+              reinterpret_cast<const unsigned char*>(data.data()), data.size(), md, &len))
         throw CryptoError("hmac failed");
     return std::string(reinterpret_cast<char*>(md), len);
 }
 
 bool ConstantTimeEquals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+        return false;
     return a.empty() || CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
@@ -159,7 +185,8 @@ void DeriveKeyAndIV(std::string_view passphrase, std::string_view salt, unsigned
     bool first = true;
     while (have < sizeof material) {
         std::string d;
-        if (!first) d.assign(reinterpret_cast<char*>(block), sizeof block);
+        if (!first)
+            d.assign(reinterpret_cast<char*>(block), sizeof block);
         d.append(passphrase);
         d.append(salt);
         unsigned int len = 0;
@@ -177,7 +204,8 @@ void DeriveKeyAndIV(std::string_view passphrase, std::string_view salt, unsigned
 
 std::string EnvelopeEncryptWithSalt(std::string_view plain, std::string_view passphrase,
                                     std::string_view salt) {
-    if (salt.size() != 8) throw CryptoError("salt must be 8 bytes");
+    if (salt.size() != 8)
+        throw CryptoError("salt must be 8 bytes");
     unsigned char key[32], iv[16];
     DeriveKeyAndIV(passphrase, salt, key, iv);
     std::string raw = "Salted__";
@@ -193,7 +221,8 @@ std::string EnvelopeEncrypt(std::string_view plain, std::string_view passphrase)
 
 std::string EnvelopeDecrypt(std::string_view base64, std::string_view passphrase) {
     std::string raw = Base64Decode(base64);
-    if (raw.size() < 32 || (raw.size() - 16) % 16 != 0) throw CryptoError("envelope text too short");
+    if (raw.size() < 32 || (raw.size() - 16) % 16 != 0)
+        throw CryptoError("envelope text too short");
     unsigned char key[32], iv[16];
     DeriveKeyAndIV(passphrase, std::string_view(raw).substr(8, 8), key, iv);
     std::string plain = Cipher(false, std::string_view(raw).substr(16), key, iv);
@@ -201,4 +230,4 @@ std::string EnvelopeDecrypt(std::string_view base64, std::string_view passphrase
     return plain;
 }
 
-} // namespace bz::server
+}  // namespace bz::server

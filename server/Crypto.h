@@ -43,4 +43,4 @@ std::string EnvelopeEncryptWithSalt(std::string_view plain, std::string_view pas
 // The inverse; throws CryptoError on a bad text or the wrong passphrase.
 std::string EnvelopeDecrypt(std::string_view base64, std::string_view passphrase);
 
-} // namespace bz::server
+}  // namespace bz::server

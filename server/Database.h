@@ -25,7 +25,7 @@ struct Row {
     std::vector<Value> cells;
     bool IsNull(std::size_t i) const { return std::holds_alternative<std::nullptr_t>(cells.at(i)); }
     int64_t Int(std::size_t i) const;
-    std::string Text(std::size_t i) const; // empty for null
+    std::string Text(std::size_t i) const;  // empty for null
 };
 
 // The store cannot answer now (down, busy, out of connections): the request may be retried.
@@ -46,7 +46,8 @@ public:
     virtual int64_t Exec(const Sql& sql, const std::vector<Value>& params) = 0;
     std::optional<Row> QueryOne(const Sql& sql, const std::vector<Value>& params) {
         auto rows = Query(sql, params);
-        if (rows.empty()) return std::nullopt;
+        if (rows.empty())
+            return std::nullopt;
         return std::move(rows.front());
     }
     // Unparameterised statements: migrations only, never anything built from input.
@@ -79,4 +80,4 @@ std::unique_ptr<Database> OpenDatabase(const std::string& url, const DatabaseOpt
 std::unique_ptr<Database> OpenSqlite(const std::string& path, const DatabaseOptions& options);
 std::unique_ptr<Database> OpenPostgres(const std::string& conninfo, const DatabaseOptions& options);
 
-} // namespace bz::server
+}  // namespace bz::server

@@ -12,10 +12,12 @@ HttpRequest FromHttplib(const httplib::Request& req) {
     HttpRequest r;
     r.method = req.method;
     r.path = req.path;
-    for (const auto& [k, v] : req.params) r.query.emplace(k, v);
+    for (const auto& [k, v] : req.params)
+        r.query.emplace(k, v);
     for (const auto& [k, v] : req.headers) {
         std::string name = k;
-        for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+        for (char& c : name)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
         r.headers.emplace(std::move(name), v);
     }
     r.body = req.body;
@@ -25,11 +27,12 @@ HttpRequest FromHttplib(const httplib::Request& req) {
 
 void ToHttplib(const HttpResponse& from, httplib::Response& res) {
     res.status = from.status;
-    for (const auto& [k, v] : from.headers) res.set_header(k, v);
+    for (const auto& [k, v] : from.headers)
+        res.set_header(k, v);
     res.set_content(from.body, from.contentType.c_str());
 }
 
-} // namespace
+}  // namespace
 
 bool IsLoopbackHost(const std::string& host) {
     return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
@@ -37,8 +40,10 @@ bool IsLoopbackHost(const std::string& host) {
 
 HttpServer::HttpServer(Api& api, const HttpServerOptions& options) : api_(api) {
     if (!options.certFile.empty()) {
-        auto ssl = std::make_unique<httplib::SSLServer>(options.certFile.c_str(), options.keyFile.c_str());
-        if (!ssl->is_valid()) throw std::runtime_error("cannot load the TLS certificate or key");
+        auto ssl =
+            std::make_unique<httplib::SSLServer>(options.certFile.c_str(), options.keyFile.c_str());
+        if (!ssl->is_valid())
+            throw std::runtime_error("cannot load the TLS certificate or key");
         svr_ = std::move(ssl);
     } else {
         svr_ = std::make_unique<httplib::Server>();
@@ -61,17 +66,20 @@ HttpServer::HttpServer(Api& api, const HttpServerOptions& options) : api_(api) {
     svr_->Post(".*", handler);
     // Answers the library makes itself (too large, unreadable request, other methods) get
     // the same error body as ours.
-    svr_->set_error_handler(
-        httplib::Server::HandlerWithResponse([this](const httplib::Request& req, httplib::Response& res) {
-            if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-            HttpResponse e = res.status == 413 ? ErrorResponse(413, "payload_too_large", "the body is over the size limit")
-                             : res.status == 404
-                                 ? ErrorResponse(404, "not_found", "no such route")
-                                 : ErrorResponse(res.status, "bad_request", "the request cannot be read");
+    svr_->set_error_handler(httplib::Server::HandlerWithResponse(
+        [this](const httplib::Request& req, httplib::Response& res) {
+            if (!res.body.empty())
+                return httplib::Server::HandlerResponse::Unhandled;
+            HttpResponse e =
+                res.status == 413
+                    ? ErrorResponse(413, "payload_too_large", "the body is over the size limit")
+                : res.status == 404
+                    ? ErrorResponse(404, "not_found", "no such route")
+                    : ErrorResponse(res.status, "bad_request", "the request cannot be read");
             api_.GetMetrics().Request("other", res.status, 0);
             if (api_.Settings().accessLog)
-                spdlog::info("access method={} route=other status={} ms=0 uid=- client={}", req.method, res.status,
-                             req.remote_addr);
+                spdlog::info("access method={} route=other status={} ms=0 uid=- client={}",
+                             req.method, res.status, req.remote_addr);
             ToHttplib(e, res);
             return httplib::Server::HandlerResponse::Handled;
         }));
@@ -80,12 +88,19 @@ HttpServer::HttpServer(Api& api, const HttpServerOptions& options) : api_(api) {
 HttpServer::~HttpServer() = default;
 
 int HttpServer::Bind(const std::string& host, int port) {
-    if (port == 0) return svr_->bind_to_any_port(host);
+    if (port == 0)
+        return svr_->bind_to_any_port(host);
     return svr_->bind_to_port(host, port) ? port : -1;
 }
 
-void HttpServer::Run() { svr_->listen_after_bind(); }
-void HttpServer::Stop() { svr_->stop(); }
-bool HttpServer::IsRunning() const { return svr_->is_running(); }
+void HttpServer::Run() {
+    svr_->listen_after_bind();
+}
+void HttpServer::Stop() {
+    svr_->stop();
+}
+bool HttpServer::IsRunning() const {
+    return svr_->is_running();
+}
 
-} // namespace bz::server
+}  // namespace bz::server

@@ -13,7 +13,7 @@ namespace bz::server {
 class Api;
 
 struct HttpServerOptions {
-    std::string certFile, keyFile; // both empty: plain HTTP (loopback only, checked by the caller)
+    std::string certFile, keyFile;  // both empty: plain HTTP (loopback only, checked by the caller)
     int threads = 16;
 };
 
@@ -36,4 +36,4 @@ private:
 
 bool IsLoopbackHost(const std::string& host);
 
-} // namespace bz::server
+}  // namespace bz::server

@@ -13,8 +13,9 @@ namespace bz::server {
 class Metrics final {
 public:
     void Request(const std::string& route, int status, double seconds);
-    std::atomic<int64_t> logins{0}, newUsers{0}, exchanges{0}, tokensExchanged{0}, tokensCredited{0},
-        providerCredits{0}, rateLimited{0}, configReloads{0}, configReloadFailures{0};
+    std::atomic<int64_t> logins{0}, newUsers{0}, exchanges{0}, tokensExchanged{0},
+        tokensCredited{0}, providerCredits{0}, rateLimited{0}, configReloads{0},
+        configReloadFailures{0};
     std::string Render() const;
 
     static constexpr std::array<double, 12> kBuckets{0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025,
@@ -31,4 +32,4 @@ private:
     std::map<std::string, Histogram> latency_;
 };
 
-} // namespace bz::server
+}  // namespace bz::server

@@ -1,12 +1,12 @@
 // PostgreSQL engine on libpq: a pool of connections, statements prepared once per connection.
-#include "server/Database.h"
-
 #include <libpq-fe.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <set>
+
+#include "server/Database.h"
 
 namespace bz::server {
 namespace {
@@ -36,17 +36,23 @@ public:
     // Throws the store's error kinds for a failed result; returns it otherwise.
     Result Check(Result r, const char* what) {
         ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
-        if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) return r;
+        if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK)
+            return r;
         std::string state;
         if (r) {
             const char* s = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
-            if (s) state = s;
+            if (s)
+                state = s;
         }
-        std::string why = std::string(what) + ": " + (r ? PQresultErrorMessage(r.get()) : PQerrorMessage(conn_));
-        while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
-        if (!Healthy()) throw StoreUnavailable("postgres connection lost: " + why);
+        std::string why =
+            std::string(what) + ": " + (r ? PQresultErrorMessage(r.get()) : PQerrorMessage(conn_));
+        while (!why.empty() && (why.back() == '\n' || why.back() == ' '))
+            why.pop_back();
+        if (!Healthy())
+            throw StoreUnavailable("postgres connection lost: " + why);
         // 23505 unique key taken, 40001 serialization failure, 40P01 deadlock: run again.
-        if (state == "23505" || state == "40001" || state == "40P01") throw StoreRetry(why);
+        if (state == "23505" || state == "40001" || state == "40P01")
+            throw StoreRetry(why);
         // Class 08 connection, 53 resources, 57 operator intervention (shutdown).
         if (state.rfind("08", 0) == 0 || state.rfind("53", 0) == 0 || state.rfind("57", 0) == 0)
             throw StoreUnavailable("postgres: " + why);
@@ -63,12 +69,16 @@ public:
         std::vector<std::string> texts(params.size());
         std::vector<const char*> ptrs(params.size(), nullptr);
         for (std::size_t i = 0; i < params.size(); ++i) {
-            if (auto n = std::get_if<int64_t>(&params[i])) texts[i] = std::to_string(*n);
-            else if (auto s = std::get_if<std::string>(&params[i])) texts[i] = *s;
-            else continue;
+            if (auto n = std::get_if<int64_t>(&params[i]))
+                texts[i] = std::to_string(*n);
+            else if (auto s = std::get_if<std::string>(&params[i]))
+                texts[i] = *s;
+            else
+                continue;
             ptrs[i] = texts[i].c_str();
         }
-        return Check(Result(PQexecPrepared(conn_, sql.name, int(params.size()), ptrs.data(), nullptr, nullptr, 0)),
+        return Check(Result(PQexecPrepared(conn_, sql.name, int(params.size()), ptrs.data(),
+                                           nullptr, nullptr, 0)),
                      sql.name);
     }
 
@@ -90,8 +100,11 @@ public:
             Row row;
             row.cells.reserve(std::size_t(cols));
             for (int c = 0; c < cols; ++c) {
-                if (PQgetisnull(r.get(), i, c)) row.cells.emplace_back(nullptr);
-                else row.cells.emplace_back(std::string(PQgetvalue(r.get(), i, c), std::size_t(PQgetlength(r.get(), i, c))));
+                if (PQgetisnull(r.get(), i, c))
+                    row.cells.emplace_back(nullptr);
+                else
+                    row.cells.emplace_back(std::string(PQgetvalue(r.get(), i, c),
+                                                       std::size_t(PQgetlength(r.get(), i, c))));
             }
             rows.push_back(std::move(row));
         }
@@ -111,7 +124,8 @@ private:
 
 class PostgresDatabase final : public Database {
 public:
-    PostgresDatabase(std::string conninfo, const DatabaseOptions& o) : conninfo_(std::move(conninfo)), options_(o) {
+    PostgresDatabase(std::string conninfo, const DatabaseOptions& o)
+        : conninfo_(std::move(conninfo)), options_(o) {
         idle_.push_back(std::make_unique<PgConn>(conninfo_));
         total_ = 1;
     }
@@ -126,12 +140,14 @@ public:
                     fn(tx);
                     conn->Simple(tx.rollback ? "ROLLBACK" : "COMMIT");
                 } catch (...) {
-                    if (conn->Healthy()) PQclear(PQexec(conn->Raw(), "ROLLBACK"));
+                    if (conn->Healthy())
+                        PQclear(PQexec(conn->Raw(), "ROLLBACK"));
                     throw;
                 }
             } catch (const StoreRetry&) {
                 Release(std::move(conn));
-                if (attempt >= 9) throw StoreUnavailable("transaction kept conflicting");
+                if (attempt >= 9)
+                    throw StoreUnavailable("transaction kept conflicting");
                 continue;
             } catch (...) {
                 Release(std::move(conn));
@@ -161,7 +177,8 @@ private:
             if (!idle_.empty()) {
                 auto c = std::move(idle_.back());
                 idle_.pop_back();
-                if (c->Healthy()) return c;
+                if (c->Healthy())
+                    return c;
                 --total_;
                 continue;
             }
@@ -177,7 +194,8 @@ private:
                     throw;
                 }
             }
-            if (!cv_.wait_for(lock, std::chrono::seconds(5), [&] { return !idle_.empty() || total_ < options_.poolSize; }))
+            if (!cv_.wait_for(lock, std::chrono::seconds(5),
+                              [&] { return !idle_.empty() || total_ < options_.poolSize; }))
                 throw StoreUnavailable("no free store connection");
         }
     }
@@ -185,8 +203,10 @@ private:
     // A connection that broke is dropped; the next Acquire opens a fresh one.
     void Release(std::unique_ptr<PgConn> c) {
         std::lock_guard lock(mutex_);
-        if (c->Healthy()) idle_.push_back(std::move(c));
-        else --total_;
+        if (c->Healthy())
+            idle_.push_back(std::move(c));
+        else
+            --total_;
         cv_.notify_one();
     }
 
@@ -198,10 +218,11 @@ private:
     int total_ = 0;
 };
 
-} // namespace
+}  // namespace
 
-std::unique_ptr<Database> OpenPostgres(const std::string& conninfo, const DatabaseOptions& options) {
+std::unique_ptr<Database> OpenPostgres(const std::string& conninfo,
+                                       const DatabaseOptions& options) {
     return std::make_unique<PostgresDatabase>(conninfo, options);
 }
 
-} // namespace bz::server
+}  // namespace bz::server

@@ -19,7 +19,8 @@ bool RateLimiter::Allow(const std::string& client, int64_t nowMs, int& retryAfte
         rate = perSecond_;
         burst = burst_;
     }
-    if (rate <= 0) return true;
+    if (rate <= 0)
+        return true;
     Shard& shard = shards_[std::hash<std::string>{}(client) % kShards];
     std::lock_guard lock(shard.mutex);
     auto it = shard.buckets.find(client);
@@ -29,7 +30,8 @@ bool RateLimiter::Allow(const std::string& client, int64_t nowMs, int& retryAfte
             std::erase_if(shard.buckets, [&](const auto& kv) {
                 return kv.second.tokens + double(nowMs - kv.second.lastMs) / 1000.0 * rate >= burst;
             });
-            if (shard.buckets.size() >= kMaxClientsPerShard) shard.buckets.erase(shard.buckets.begin());
+            if (shard.buckets.size() >= kMaxClientsPerShard)
+                shard.buckets.erase(shard.buckets.begin());
         }
         it = shard.buckets.emplace(client, Bucket{burst, nowMs}).first;
     }
@@ -46,4 +48,4 @@ bool RateLimiter::Allow(const std::string& client, int64_t nowMs, int& retryAfte
     return false;
 }
 
-} // namespace bz::server
+}  // namespace bz::server

@@ -26,10 +26,10 @@ private:
         std::unordered_map<std::string, Bucket> buckets;
     };
     static constexpr std::size_t kShards = 32;
-    static constexpr std::size_t kMaxClientsPerShard = 4096; // bounded memory under address floods
+    static constexpr std::size_t kMaxClientsPerShard = 4096;  // bounded memory under address floods
     std::array<Shard, kShards> shards_;
     std::mutex settingsMutex_;
     double perSecond_ = 0, burst_ = 1;
 };
 
-} // namespace bz::server
+}  // namespace bz::server

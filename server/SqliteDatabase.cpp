@@ -1,6 +1,4 @@
 // SQLite engine: WAL, a pool of connections, statements prepared once per connection.
-#include "server/Database.h"
-
 #include <sqlite3.h>
 
 #include <chrono>
@@ -10,6 +8,8 @@
 #include <thread>
 #include <unordered_map>
 
+#include "server/Database.h"
+
 namespace bz::server {
 
 namespace {
@@ -18,8 +18,10 @@ namespace {
 std::string ToSqliteParams(const char* text) {
     std::string out;
     for (const char* p = text; *p; ++p) {
-        if (*p == '$' && p[1] >= '0' && p[1] <= '9') out += '?';
-        else out += *p;
+        if (*p == '$' && p[1] >= '0' && p[1] <= '9')
+            out += '?';
+        else
+            out += *p;
     }
     return out;
 }
@@ -45,7 +47,8 @@ public:
         Run("PRAGMA wal_autocheckpoint=0");
     }
     ~SqliteConn() {
-        for (auto& [name, stmt] : stmts_) sqlite3_finalize(stmt);
+        for (auto& [name, stmt] : stmts_)
+            sqlite3_finalize(stmt);
         sqlite3_close(db_);
     }
     SqliteConn(const SqliteConn&) = delete;
@@ -63,8 +66,10 @@ public:
 
     [[noreturn]] void Fail(int rc, const std::string& why) {
         int primary = rc & 0xFF;
-        if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) throw StoreUnavailable("store busy: " + why);
-        if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY) throw StoreRetry(why);
+        if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+            throw StoreUnavailable("store busy: " + why);
+        if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
+            throw StoreRetry(why);
         if (primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_CANTOPEN ||
             primary == SQLITE_CORRUPT || primary == SQLITE_READONLY)
             throw StoreUnavailable("store failure: " + why);
@@ -73,11 +78,14 @@ public:
 
     sqlite3_stmt* Prepare(const Sql& sql) {
         auto it = stmts_.find(sql.name);
-        if (it != stmts_.end()) return it->second;
+        if (it != stmts_.end())
+            return it->second;
         std::string text = ToSqliteParams(sql.text);
         sqlite3_stmt* stmt = nullptr;
-        int rc = sqlite3_prepare_v3(db_, text.c_str(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
-        if (rc != SQLITE_OK) Fail(rc, std::string(sql.name) + ": " + sqlite3_errmsg(db_));
+        int rc = sqlite3_prepare_v3(db_, text.c_str(), int(text.size()), SQLITE_PREPARE_PERSISTENT,
+                                    &stmt, nullptr);
+        if (rc != SQLITE_OK)
+            Fail(rc, std::string(sql.name) + ": " + sqlite3_errmsg(db_));
         stmts_.emplace(sql.name, stmt);
         return stmt;
     }
@@ -96,28 +104,40 @@ public:
             int idx = int(i + 1);
             const Value& v = params[i];
             int rc;
-            if (auto n = std::get_if<int64_t>(&v)) rc = sqlite3_bind_int64(stmt, idx, *n);
+            if (auto n = std::get_if<int64_t>(&v))
+                rc = sqlite3_bind_int64(stmt, idx, *n);
             else if (auto s = std::get_if<std::string>(&v))
                 rc = sqlite3_bind_text(stmt, idx, s->data(), int(s->size()), SQLITE_TRANSIENT);
-            else rc = sqlite3_bind_null(stmt, idx);
-            if (rc != SQLITE_OK) Fail(rc, std::string(sql.name) + ": bind failed");
+            else
+                rc = sqlite3_bind_null(stmt, idx);
+            if (rc != SQLITE_OK)
+                Fail(rc, std::string(sql.name) + ": bind failed");
         }
         for (;;) {
             int rc = sqlite3_step(stmt);
-            if (rc == SQLITE_DONE) break;
-            if (rc != SQLITE_ROW) Fail(sqlite3_extended_errcode(db_), std::string(sql.name) + ": " + sqlite3_errmsg(db_));
-            if (!out) continue;
+            if (rc == SQLITE_DONE)
+                break;
+            if (rc != SQLITE_ROW)
+                Fail(sqlite3_extended_errcode(db_),
+                     std::string(sql.name) + ": " + sqlite3_errmsg(db_));
+            if (!out)
+                continue;
             Row row;
             int n = sqlite3_column_count(stmt);
             row.cells.reserve(std::size_t(n));
             for (int c = 0; c < n; ++c) {
                 switch (sqlite3_column_type(stmt, c)) {
-                case SQLITE_NULL: row.cells.emplace_back(nullptr); break;
-                case SQLITE_INTEGER: row.cells.emplace_back(int64_t(sqlite3_column_int64(stmt, c))); break;
-                default: {
-                    auto p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-                    row.cells.emplace_back(std::string(p ? p : "", std::size_t(sqlite3_column_bytes(stmt, c))));
-                }
+                    case SQLITE_NULL:
+                        row.cells.emplace_back(nullptr);
+                        break;
+                    case SQLITE_INTEGER:
+                        row.cells.emplace_back(int64_t(sqlite3_column_int64(stmt, c)));
+                        break;
+                    default: {
+                        auto p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+                        row.cells.emplace_back(
+                            std::string(p ? p : "", std::size_t(sqlite3_column_bytes(stmt, c))));
+                    }
                 }
             }
             out->push_back(std::move(row));
@@ -139,7 +159,9 @@ public:
         c_.Step(sql, params, &rows);
         return rows;
     }
-    int64_t Exec(const Sql& sql, const std::vector<Value>& params) override { return c_.Step(sql, params, nullptr); }
+    int64_t Exec(const Sql& sql, const std::vector<Value>& params) override {
+        return c_.Step(sql, params, nullptr);
+    }
     void RunScript(const std::string& script) override { c_.Run(script.c_str()); }
     // BEGIN IMMEDIATE already holds the one write lock of the file.
     void LockSchema() override {}
@@ -150,7 +172,8 @@ private:
 
 class SqliteDatabase final : public Database {
 public:
-    SqliteDatabase(std::string path, const DatabaseOptions& o) : path_(std::move(path)), options_(o) {
+    SqliteDatabase(std::string path, const DatabaseOptions& o)
+        : path_(std::move(path)), options_(o) {
         // Open one at once so a bad path fails at start, not at the first request.
         idle_.push_back(std::make_unique<SqliteConn>(path_, options_.sqliteFullSync));
         total_ = 1;
@@ -172,9 +195,11 @@ public:
             // write to the next, where a pooled connection finds it dropped after every
             // other connection's commit.
             std::lock_guard lock(writeMutex_);
-            if (!writer_) writer_ = std::make_unique<SqliteConn>(path_, options_.sqliteFullSync);
+            if (!writer_)
+                writer_ = std::make_unique<SqliteConn>(path_, options_.sqliteFullSync);
             for (int attempt = 0; !RunTx(*writer_, true, fn); ++attempt)
-                if (attempt >= 4) throw StoreUnavailable("transaction kept conflicting");
+                if (attempt >= 4)
+                    throw StoreUnavailable("transaction kept conflicting");
             return;
         }
         for (int attempt = 0;; ++attempt) {
@@ -187,8 +212,10 @@ public:
                 throw;
             }
             Release(std::move(conn));
-            if (done) return;
-            if (attempt >= 4) throw StoreUnavailable("transaction kept conflicting");
+            if (done)
+                return;
+            if (attempt >= 4)
+                throw StoreUnavailable("transaction kept conflicting");
         }
     }
 
@@ -235,19 +262,24 @@ private:
             bool last = stopping_;
             lock.unlock();
             try {
-                if (!conn) conn = std::make_unique<SqliteConn>(path_, options_.sqliteFullSync);
+                if (!conn)
+                    conn = std::make_unique<SqliteConn>(path_, options_.sqliteFullSync);
                 int logFrames = 0, copied = 0;
-                sqlite3_wal_checkpoint_v2(conn->db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied);
-                if (last || logFrames > 10000) {
+                sqlite3_wal_checkpoint_v2(conn->db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames,
+                                          &copied);
+                if (last || logFrames > 20000) {
                     std::lock_guard writers(writeMutex_);
-                    sqlite3_wal_checkpoint_v2(conn->db_, nullptr, last ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_PASSIVE,
-                                              nullptr, nullptr);
+                    sqlite3_wal_checkpoint_v2(
+                        conn->db_, nullptr,
+                        last ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                        nullptr);
                 }
             } catch (const std::exception&) {
-                conn.reset(); // try again next time
+                conn.reset();  // try again next time
             }
             lock.lock();
-            if (last) return;
+            if (last)
+                return;
         }
     }
 
@@ -271,7 +303,8 @@ private:
                     throw;
                 }
             }
-            if (!cv_.wait_for(lock, std::chrono::seconds(5), [&] { return !idle_.empty() || total_ < options_.poolSize; }))
+            if (!cv_.wait_for(lock, std::chrono::seconds(5),
+                              [&] { return !idle_.empty() || total_ < options_.poolSize; }))
                 throw StoreUnavailable("no free store connection");
         }
     }
@@ -288,17 +321,17 @@ private:
     bool stopping_ = false;
     std::thread checkpointer_;
     std::mutex writeMutex_;
-    std::unique_ptr<SqliteConn> writer_; // under writeMutex_
+    std::unique_ptr<SqliteConn> writer_;  // under writeMutex_
     std::mutex mutex_;
     std::condition_variable cv_;
     std::vector<std::unique_ptr<SqliteConn>> idle_;
     int total_ = 0;
 };
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<Database> OpenSqlite(const std::string& path, const DatabaseOptions& options) {
     return std::make_unique<SqliteDatabase>(path, options);
 }
 
-} // namespace bz::server
+}  // namespace bz::server

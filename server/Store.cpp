@@ -1,10 +1,10 @@
 #include "server/Store.h"
 
-#include "server/Crypto.h"
-
 #include <array>
 #include <chrono>
 #include <stdexcept>
+
+#include "server/Crypto.h"
 
 namespace bz::server {
 namespace {
@@ -64,53 +64,67 @@ CREATE INDEX provider_credits_uid ON provider_credits (uid);
 };
 
 const Sql kVersions{"versions", "SELECT version FROM schema_migrations ORDER BY version"};
-const Sql kAddVersion{"add_version", "INSERT INTO schema_migrations (version, applied_ms) VALUES ($1, $2)"};
+const Sql kAddVersion{"add_version",
+                      "INSERT INTO schema_migrations (version, applied_ms) VALUES ($1, $2)"};
 
-#define BZ_USER_COLUMNS \
-    "uid, rid, credits, credits_sum, exchanged_sum, app_pkg, app_id, country, platform, utype, create_ms, update_ms"
+#define BZ_USER_COLUMNS                                                                          \
+    "uid, rid, credits, credits_sum, exchanged_sum, app_pkg, app_id, country, platform, utype, " \
+    "create_ms, update_ms"
 const Sql kUserByUid{"user_by_uid", "SELECT " BZ_USER_COLUMNS " FROM users WHERE uid = $1"};
 const Sql kUserByAndroid{"user_by_android",
-                         "SELECT " BZ_USER_COLUMNS " FROM users WHERE android_id = $1 ORDER BY update_ms DESC LIMIT 1"};
+                         "SELECT " BZ_USER_COLUMNS
+                         " FROM users WHERE android_id = $1 ORDER BY update_ms DESC LIMIT 1"};
 const Sql kUserByGaid{"user_by_gaid",
-                      "SELECT " BZ_USER_COLUMNS " FROM users WHERE gaid = $1 ORDER BY update_ms DESC LIMIT 1"};
-const Sql kInsertUser{"insert_user",
-                      "INSERT INTO users (uid, rid, app_pkg, app_id, app_version, platform, country, language, "
-                      "timezone, idfa, idfv, gaid, android_id, os_version, device_model, device_name, create_ms, "
-                      "update_ms) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, "
-                      "$17, $17)"};
+                      "SELECT " BZ_USER_COLUMNS
+                      " FROM users WHERE gaid = $1 ORDER BY update_ms DESC LIMIT 1"};
+const Sql kInsertUser{
+    "insert_user",
+    "INSERT INTO users (uid, rid, app_pkg, app_id, app_version, platform, country, language, "
+    "timezone, idfa, idfv, gaid, android_id, os_version, device_model, device_name, create_ms, "
+    "update_ms) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, "
+    "$17, $17)"};
 // A fact the client did not send this time keeps its earlier value.
-const Sql kUpdateUser{"update_user",
-                      "UPDATE users SET app_pkg = COALESCE(NULLIF($2, ''), app_pkg), "
-                      "app_id = COALESCE(NULLIF($3, ''), app_id), app_version = COALESCE(NULLIF($4, ''), app_version), "
-                      "platform = COALESCE(NULLIF($5, ''), platform), country = COALESCE(NULLIF($6, ''), country), "
-                      "language = COALESCE(NULLIF($7, ''), language), timezone = COALESCE($8, timezone), "
-                      "idfa = COALESCE(NULLIF($9, ''), idfa), idfv = COALESCE(NULLIF($10, ''), idfv), "
-                      "gaid = COALESCE(NULLIF($11, ''), gaid), android_id = COALESCE(NULLIF($12, ''), android_id), "
-                      "os_version = COALESCE(NULLIF($13, ''), os_version), "
-                      "device_model = COALESCE(NULLIF($14, ''), device_model), "
-                      "device_name = COALESCE(NULLIF($15, ''), device_name), update_ms = $16 WHERE uid = $1"};
+const Sql kUpdateUser{
+    "update_user",
+    "UPDATE users SET app_pkg = COALESCE(NULLIF($2, ''), app_pkg), "
+    "app_id = COALESCE(NULLIF($3, ''), app_id), app_version = COALESCE(NULLIF($4, ''), "
+    "app_version), "
+    "platform = COALESCE(NULLIF($5, ''), platform), country = COALESCE(NULLIF($6, ''), country), "
+    "language = COALESCE(NULLIF($7, ''), language), timezone = COALESCE($8, timezone), "
+    "idfa = COALESCE(NULLIF($9, ''), idfa), idfv = COALESCE(NULLIF($10, ''), idfv), "
+    "gaid = COALESCE(NULLIF($11, ''), gaid), android_id = COALESCE(NULLIF($12, ''), android_id), "
+    "os_version = COALESCE(NULLIF($13, ''), os_version), "
+    "device_model = COALESCE(NULLIF($14, ''), device_model), "
+    "device_name = COALESCE(NULLIF($15, ''), device_name), update_ms = $16 WHERE uid = $1"};
 const Sql kDropSessions{"drop_sessions", "DELETE FROM sessions WHERE uid = $1"};
-const Sql kInsertSession{"insert_session",
-                         "INSERT INTO sessions (token_hash, uid, created_ms, expires_ms) VALUES ($1, $2, $3, $4)"};
-const Sql kSessionUser{"session_user", "SELECT uid FROM sessions WHERE token_hash = $1 AND expires_ms > $2"};
+const Sql kInsertSession{
+    "insert_session",
+    "INSERT INTO sessions (token_hash, uid, created_ms, expires_ms) VALUES ($1, $2, $3, $4)"};
+const Sql kSessionUser{"session_user",
+                       "SELECT uid FROM sessions WHERE token_hash = $1 AND expires_ms > $2"};
 const Sql kPurgeSessions{"purge_sessions", "DELETE FROM sessions WHERE expires_ms <= $1"};
 // The whole balance or nothing: the WHERE clause is the check, so two exchanges racing for
 // the same row cannot both pass it.
-const Sql kConsume{"consume",
-                   "UPDATE users SET credits = 0, exchanged_sum = exchanged_sum + credits, update_ms = $3 "
-                   "WHERE uid = $1 AND credits = $2 AND credits >= $4 RETURNING credits_sum"};
-const Sql kInsertExchange{"insert_exchange",
-                          "INSERT INTO exchanges (exchange_id, uid, amount, at_ms) VALUES ($1, $2, $3, $4)"};
+const Sql kConsume{
+    "consume",
+    "UPDATE users SET credits = 0, exchanged_sum = exchanged_sum + credits, update_ms = $3 "
+    "WHERE uid = $1 AND credits = $2 AND credits >= $4 RETURNING credits_sum"};
+const Sql kInsertExchange{
+    "insert_exchange",
+    "INSERT INTO exchanges (exchange_id, uid, amount, at_ms) VALUES ($1, $2, $3, $4)"};
 const Sql kBalance{"balance", "SELECT credits, credits_sum FROM users WHERE uid = $1"};
 const Sql kActive{"active",
                   "UPDATE users SET last_active_ms = $2, last_active_client_ms = $3, "
                   "active_country = $4 WHERE uid = $1"};
-const Sql kCreditByTx{"credit_by_tx", "SELECT uid, amount FROM provider_credits WHERE transaction_id = $1"};
-const Sql kAddCredits{"add_credits",
-                      "UPDATE users SET credits = credits + $2, credits_sum = credits_sum + $2, update_ms = $3 "
-                      "WHERE uid = $1 AND credits_sum + $2 <= 2147483647 RETURNING credits"};
-const Sql kInsertCredit{"insert_credit",
-                        "INSERT INTO provider_credits (transaction_id, uid, amount, at_ms) VALUES ($1, $2, $3, $4)"};
+const Sql kCreditByTx{"credit_by_tx",
+                      "SELECT uid, amount FROM provider_credits WHERE transaction_id = $1"};
+const Sql kAddCredits{
+    "add_credits",
+    "UPDATE users SET credits = credits + $2, credits_sum = credits_sum + $2, update_ms = $3 "
+    "WHERE uid = $1 AND credits_sum + $2 <= 2147483647 RETURNING credits"};
+const Sql kInsertCredit{
+    "insert_credit",
+    "INSERT INTO provider_credits (transaction_id, uid, amount, at_ms) VALUES ($1, $2, $3, $4)"};
 const Sql kAudit{"audit",
                  "SELECT u.uid, u.rid, u.credits, u.credits_sum, u.exchanged_sum, "
                  "(SELECT COALESCE(SUM(p.amount), 0) FROM provider_credits p WHERE p.uid = u.uid), "
@@ -138,38 +152,44 @@ UserRecord ReadUser(const Row& r) {
 // An advertising id of zeros is what a device sends when the player opted out: not an id.
 bool UsableGaid(const std::string& gaid) {
     for (char c : gaid)
-        if (c != '0' && c != '-') return true;
+        if (c != '0' && c != '-')
+            return true;
     return false;
 }
 
 Value OptionalInt(const std::optional<int64_t>& v) {
-    if (v) return *v;
+    if (v)
+        return *v;
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 Store::Store(std::unique_ptr<Database> db) : db_(std::move(db)) {
-    if (!db_) throw std::invalid_argument("store without database");
+    if (!db_)
+        throw std::invalid_argument("store without database");
 }
 
 void Store::Migrate() {
     for (const Migration& m : kMigrations) {
         db_->Transact(true, [&](Tx& tx) {
             tx.LockSchema();
-            tx.RunScript("CREATE TABLE IF NOT EXISTS schema_migrations (version BIGINT PRIMARY KEY, "
-                         "applied_ms BIGINT NOT NULL)");
+            tx.RunScript(
+                "CREATE TABLE IF NOT EXISTS schema_migrations (version BIGINT PRIMARY KEY, "
+                "applied_ms BIGINT NOT NULL)");
             for (const Row& r : tx.Query(kVersions, {}))
-                if (r.Int(0) == m.version) return;
+                if (r.Int(0) == m.version)
+                    return;
             std::string script = m.script;
             const std::string mark = "{WITHOUT_ROWID}";
             std::string kind = db_->Kind() == "sqlite" ? " WITHOUT ROWID" : "";
             for (auto at = script.find(mark); at != std::string::npos; at = script.find(mark, at))
                 script.replace(at, mark.size(), kind);
             tx.RunScript(script);
-            tx.Exec(kAddVersion, {int64_t(m.version), int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                            std::chrono::system_clock::now().time_since_epoch())
-                                                            .count())});
+            tx.Exec(kAddVersion, {int64_t(m.version),
+                                  int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::system_clock::now().time_since_epoch())
+                                              .count())});
         });
     }
 }
@@ -177,43 +197,59 @@ void Store::Migrate() {
 int Store::SchemaVersion() {
     int version = 0;
     db_->Transact(false, [&](Tx& tx) {
-        for (const Row& r : tx.Query(kVersions, {})) version = int(r.Int(0));
+        for (const Row& r : tx.Query(kVersions, {}))
+            version = int(r.Int(0));
     });
     return version;
 }
 
-std::string Store::NewUid() { return HexEncode(RandomBytes(16)); }
+std::string Store::NewUid() {
+    return HexEncode(RandomBytes(16));
+}
 
 std::string Store::NewRid() {
     static constexpr char alphabet[] = "23456789ABCDEFGHJKLMNPQRSTUVWXYZ";
-    constexpr unsigned n = sizeof alphabet - 1; // 32: every byte maps evenly
+    constexpr unsigned n = sizeof alphabet - 1;  // 32: every byte maps evenly
     std::string bytes = RandomBytes(8), out;
-    for (unsigned char b : bytes) out += alphabet[b % n];
+    for (unsigned char b : bytes)
+        out += alphabet[b % n];
     return out;
 }
 
-std::string Store::NewSessionToken() { return Base64UrlEncode(RandomBytes(32)); }
-std::string Store::TokenHash(const std::string& token) { return Sha256Hex(token); }
+std::string Store::NewSessionToken() {
+    return Base64UrlEncode(RandomBytes(32));
+}
+std::string Store::TokenHash(const std::string& token) {
+    return Sha256Hex(token);
+}
 
 LoginResult Store::Login(const LoginFacts& f, int64_t nowMs, int64_t sessionTtlMs) {
     LoginResult result;
     db_->Transact(true, [&](Tx& tx) {
         result = {};
         std::optional<Row> found;
-        if (!f.uid.empty()) found = tx.QueryOne(kUserByUid, {f.uid});
-        if (!found && !f.androidId.empty()) found = tx.QueryOne(kUserByAndroid, {f.androidId});
-        if (!found && UsableGaid(f.gaid)) found = tx.QueryOne(kUserByGaid, {f.gaid});
+        if (!f.uid.empty())
+            found = tx.QueryOne(kUserByUid, {f.uid});
+        if (!found && !f.androidId.empty())
+            found = tx.QueryOne(kUserByAndroid, {f.androidId});
+        if (!found && UsableGaid(f.gaid))
+            found = tx.QueryOne(kUserByGaid, {f.gaid});
         std::string gaid = UsableGaid(f.gaid) ? f.gaid : std::string();
         if (found) {
             result.user = ReadUser(*found);
-            tx.Exec(kUpdateUser, {result.user.uid, f.appPkg, f.appId, f.appVersion, f.platform, f.country,
-                                  f.language, OptionalInt(f.timezone), f.idfa, f.idfv, gaid, f.androidId,
-                                  f.osVersion, f.deviceModel, f.deviceName, nowMs});
+            tx.Exec(kUpdateUser,
+                    {result.user.uid, f.appPkg, f.appId, f.appVersion, f.platform, f.country,
+                     f.language, OptionalInt(f.timezone), f.idfa, f.idfv, gaid, f.androidId,
+                     f.osVersion, f.deviceModel, f.deviceName, nowMs});
             tx.Exec(kDropSessions, {result.user.uid});
-            if (!f.appPkg.empty()) result.user.appPkg = f.appPkg;
-            if (!f.appId.empty()) result.user.appId = f.appId;
-            if (!f.country.empty()) result.user.country = f.country;
-            if (!f.platform.empty()) result.user.platform = f.platform;
+            if (!f.appPkg.empty())
+                result.user.appPkg = f.appPkg;
+            if (!f.appId.empty())
+                result.user.appId = f.appId;
+            if (!f.country.empty())
+                result.user.country = f.country;
+            if (!f.platform.empty())
+                result.user.platform = f.platform;
             result.user.updateMs = nowMs;
         } else {
             // A taken uid or rid (a one-in-billions draw) fails the insert and the store runs
@@ -227,13 +263,15 @@ LoginResult Store::Login(const LoginFacts& f, int64_t nowMs, int64_t sessionTtlM
             u.platform = f.platform;
             u.utype = "u_unknown";
             u.createMs = u.updateMs = nowMs;
-            tx.Exec(kInsertUser, {u.uid, u.rid, f.appPkg, f.appId, f.appVersion, f.platform, f.country, f.language,
-                                  OptionalInt(f.timezone), f.idfa, f.idfv, gaid, f.androidId, f.osVersion,
-                                  f.deviceModel, f.deviceName, nowMs});
+            tx.Exec(kInsertUser,
+                    {u.uid, u.rid, f.appPkg, f.appId, f.appVersion, f.platform, f.country,
+                     f.language, OptionalInt(f.timezone), f.idfa, f.idfv, gaid, f.androidId,
+                     f.osVersion, f.deviceModel, f.deviceName, nowMs});
             result.created = true;
         }
         result.sessionToken = NewSessionToken();
-        tx.Exec(kInsertSession, {TokenHash(result.sessionToken), result.user.uid, nowMs, nowMs + sessionTtlMs});
+        tx.Exec(kInsertSession,
+                {TokenHash(result.sessionToken), result.user.uid, nowMs, nowMs + sessionTtlMs});
     });
     return result;
 }
@@ -243,12 +281,14 @@ std::optional<std::string> Store::SessionUser(const std::string& token, int64_t 
     std::string hash = TokenHash(token);
     db_->Transact(false, [&](Tx& tx) {
         uid.reset();
-        if (auto r = tx.QueryOne(kSessionUser, {hash, nowMs})) uid = r->Text(0);
+        if (auto r = tx.QueryOne(kSessionUser, {hash, nowMs}))
+            uid = r->Text(0);
     });
     return uid;
 }
 
-ExchangeResult Store::Exchange(const std::string& uid, int64_t credits, int64_t minimum, int64_t nowMs) {
+ExchangeResult Store::Exchange(const std::string& uid, int64_t credits, int64_t minimum,
+                               int64_t nowMs) {
     ExchangeResult result;
     db_->Transact(true, [&](Tx& tx) {
         result = {};
@@ -258,22 +298,27 @@ ExchangeResult Store::Exchange(const std::string& uid, int64_t credits, int64_t 
             return;
         }
         auto b = tx.QueryOne(kBalance, {uid});
-        if (!b) return;
+        if (!b)
+            return;
         result.credits = b->Int(0);
         result.creditsSum = b->Int(1);
-        result.outcome = result.credits != credits ? ExchangeOutcome::Mismatch : ExchangeOutcome::BelowMinimum;
+        result.outcome =
+            result.credits != credits ? ExchangeOutcome::Mismatch : ExchangeOutcome::BelowMinimum;
     });
     return result;
 }
 
-bool Store::ReportActive(const std::string& uid, int64_t clientMs, const std::string& country, int64_t nowMs) {
+bool Store::ReportActive(const std::string& uid, int64_t clientMs, const std::string& country,
+                         int64_t nowMs) {
     bool known = false;
-    db_->Transact(true, [&](Tx& tx) { known = tx.Exec(kActive, {uid, nowMs, clientMs, country}) > 0; });
+    db_->Transact(true, [&](Tx& tx) {
+        known = tx.Exec(kActive, {uid, nowMs, clientMs, country}) > 0;
+    });
     return known;
 }
 
-CreditResult Store::ProviderCredit(const std::string& transactionId, const std::string& uid, int64_t amount,
-                                   int64_t nowMs) {
+CreditResult Store::ProviderCredit(const std::string& transactionId, const std::string& uid,
+                                   int64_t amount, int64_t nowMs) {
     CreditResult result;
     db_->Transact(true, [&](Tx& tx) {
         result = {};
@@ -293,7 +338,8 @@ CreditResult Store::ProviderCredit(const std::string& transactionId, const std::
             result = {CreditOutcome::Credited, r->Int(0)};
             return;
         }
-        if (auto b = tx.QueryOne(kBalance, {uid})) result = {CreditOutcome::BalanceLimit, b->Int(0)};
+        if (auto b = tx.QueryOne(kBalance, {uid}))
+            result = {CreditOutcome::BalanceLimit, b->Int(0)};
     });
     return result;
 }
@@ -302,7 +348,8 @@ std::optional<UserRecord> Store::FindUser(const std::string& uid) {
     std::optional<UserRecord> user;
     db_->Transact(false, [&](Tx& tx) {
         user.reset();
-        if (auto r = tx.QueryOne(kUserByUid, {uid})) user = ReadUser(*r);
+        if (auto r = tx.QueryOne(kUserByUid, {uid}))
+            user = ReadUser(*r);
     });
     return user;
 }
@@ -320,9 +367,10 @@ Books Store::Audit() {
             books.balance += credits;
             books.creditRows += r.Int(7);
             books.exchangeRows += r.Int(8);
-            bool ok = r.Text(1).size() == 8 && r.Text(0).size() == 32 && credits >= 0 && sum == credited &&
-                      exchanged == consumed && sum == credits + exchanged;
-            if (!ok) ++books.badUsers;
+            bool ok = r.Text(1).size() == 8 && r.Text(0).size() == 32 && credits >= 0 &&
+                      sum == credited && exchanged == consumed && sum == credits + exchanged;
+            if (!ok)
+                ++books.badUsers;
         }
     });
     return books;
@@ -334,4 +382,4 @@ int64_t Store::PurgeExpiredSessions(int64_t nowMs) {
     return n;
 }
 
-} // namespace bz::server
+}  // namespace bz::server

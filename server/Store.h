@@ -28,7 +28,7 @@ struct UserRecord {
 struct LoginResult {
     UserRecord user;
     bool created = false;
-    std::string sessionToken; // the only copy in the clear: the store keeps its hash
+    std::string sessionToken;  // the only copy in the clear: the store keeps its hash
 };
 
 enum class ExchangeOutcome { Done, Mismatch, BelowMinimum, UnknownUser };
@@ -46,15 +46,15 @@ struct CreditResult {
 // Every user's tokens add up: credited = balance + exchanged, by the ledgers too.
 struct Books {
     int64_t users = 0;
-    int64_t badUsers = 0;        // a user whose counters or ledgers disagree, or with no rid
-    int64_t credited = 0;        // sum of the provider ledger
-    int64_t exchanged = 0;       // sum of the exchange ledger
-    int64_t balance = 0;         // sum of the balances
+    int64_t badUsers = 0;   // a user whose counters or ledgers disagree, or with no rid
+    int64_t credited = 0;   // sum of the provider ledger
+    int64_t exchanged = 0;  // sum of the exchange ledger
+    int64_t balance = 0;    // sum of the balances
     int64_t creditRows = 0, exchangeRows = 0;
     bool Balanced() const { return badUsers == 0 && credited == balance + exchanged; }
 };
 
-constexpr int64_t kMaxTokens = 2147483647; // the game reads balances as 32-bit integers
+constexpr int64_t kMaxTokens = 2147483647;  // the game reads balances as 32-bit integers
 
 class Store final {
 public:
@@ -67,11 +67,13 @@ public:
     LoginResult Login(const LoginFacts& facts, int64_t nowMs, int64_t sessionTtlMs);
     // The user of a live session token, or nothing for an unknown or expired one.
     std::optional<std::string> SessionUser(const std::string& token, int64_t nowMs);
-    ExchangeResult Exchange(const std::string& uid, int64_t credits, int64_t minimum, int64_t nowMs);
+    ExchangeResult Exchange(const std::string& uid, int64_t credits, int64_t minimum,
+                            int64_t nowMs);
     // False for an unknown user.
-    bool ReportActive(const std::string& uid, int64_t clientMs, const std::string& country, int64_t nowMs);
-    CreditResult ProviderCredit(const std::string& transactionId, const std::string& uid, int64_t amount,
-                                int64_t nowMs);
+    bool ReportActive(const std::string& uid, int64_t clientMs, const std::string& country,
+                      int64_t nowMs);
+    CreditResult ProviderCredit(const std::string& transactionId, const std::string& uid,
+                                int64_t amount, int64_t nowMs);
 
     std::optional<UserRecord> FindUser(const std::string& uid);
     Books Audit();
@@ -89,4 +91,4 @@ private:
     std::unique_ptr<Database> db_;
 };
 
-} // namespace bz::server
+}  // namespace bz::server

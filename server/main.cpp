@@ -1,12 +1,12 @@
 // balloonzoo-server: the game's own server (login, gem exchange, activity report, provider
 // callback, remote configuration, geolocation stand-in).
-#include <CLI/CLI.hpp>
+#include <pthread.h>
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include <CLI/CLI.hpp>
 #include <csignal>
 #include <fstream>
-#include <pthread.h>
 #include <thread>
 
 #include "server/Api.h"
@@ -19,7 +19,8 @@ namespace {
 
 RemoteConfig LoadRemoteConfig(const fs::path& path) {
     auto text = ReadFile(path);
-    if (!text) throw std::runtime_error("cannot read " + path.string());
+    if (!text)
+        throw std::runtime_error("cannot read " + path.string());
     try {
         return ParseRemoteConfig(*text);
     } catch (const std::exception& e) {
@@ -29,7 +30,8 @@ RemoteConfig LoadRemoteConfig(const fs::path& path) {
 
 GeoTable LoadGeoTable(const fs::path& path) {
     auto text = ReadFile(path);
-    if (!text) throw std::runtime_error("cannot read " + path.string());
+    if (!text)
+        throw std::runtime_error("cannot read " + path.string());
     try {
         return ParseGeoTable(*text);
     } catch (const std::exception& e) {
@@ -42,7 +44,7 @@ fs::path Below(const fs::path& dir, const std::string& file) {
     return p.is_absolute() ? p : dir / p;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"Balloon Zoo game server"};
@@ -51,20 +53,25 @@ int main(int argc, char** argv) {
     int port = -1, threads = 0;
     double rateLimit = -1, rateBurst = -1;
     bool noAccessLog = false, audit = false;
-    app.add_option("--config", configFile, "server settings (server.json); the remote configuration and the "
-                                           "geolocation table are read from its folder");
+    app.add_option("--config", configFile,
+                   "server settings (server.json); the remote configuration and the "
+                   "geolocation table are read from its folder");
     app.add_option("--data-dir", dataDir, "folder of the SQLite store");
-    app.add_option("--listen", listen, "address to listen on (plain HTTP only on a loopback address)");
+    app.add_option("--listen", listen,
+                   "address to listen on (plain HTTP only on a loopback address)");
     app.add_option("--port", port, "port; 0 picks a free one (see --port-file)");
     app.add_option("--port-file", portFile, "write the port listened on to this file");
     app.add_option("--cert", cert, "TLS certificate chain (PEM)");
     app.add_option("--key", key, "TLS private key (PEM)");
-    app.add_option("--store", store, "sqlite:PATH or a PostgreSQL connection string (or BZ_STORE_URL)");
+    app.add_option("--store", store,
+                   "sqlite:PATH or a PostgreSQL connection string (or BZ_STORE_URL)");
     app.add_option("--threads", threads, "request threads (each keep-alive connection holds one)");
-    app.add_option("--rate-limit", rateLimit, "requests per second per client address; 0 switches it off");
+    app.add_option("--rate-limit", rateLimit,
+                   "requests per second per client address; 0 switches it off");
     app.add_option("--rate-burst", rateBurst, "burst of the rate limit");
     app.add_flag("--no-access-log", noAccessLog, "no line per request");
-    app.add_flag("--audit", audit, "check the books of the store, print them and exit (2 when they disagree)");
+    app.add_flag("--audit", audit,
+                 "check the books of the store, print them and exit (2 when they disagree)");
     CLI11_PARSE(app, argc, argv);
 
     spdlog::set_default_logger(spdlog::stderr_logger_mt("server"));
@@ -74,20 +81,30 @@ int main(int argc, char** argv) {
     fs::path configDir = fs::path(configFile).parent_path();
     try {
         auto text = ReadFile(configFile);
-        if (!text) throw std::runtime_error("cannot read " + configFile);
+        if (!text)
+            throw std::runtime_error("cannot read " + configFile);
         settings = ParseServerSettings(*text);
         ApplyEnvironment(settings);
-        if (!listen.empty()) settings.listen = listen;
-        if (port >= 0) settings.port = port;
-        if (!store.empty()) settings.store = store;
-        if (threads > 0) settings.threads = threads;
-        if (rateLimit >= 0) settings.rateLimitPerSecond = rateLimit;
-        if (rateBurst >= 0) settings.rateLimitBurst = rateBurst;
-        if (noAccessLog) settings.accessLog = false;
+        if (!listen.empty())
+            settings.listen = listen;
+        if (port >= 0)
+            settings.port = port;
+        if (!store.empty())
+            settings.store = store;
+        if (threads > 0)
+            settings.threads = threads;
+        if (rateLimit >= 0)
+            settings.rateLimitPerSecond = rateLimit;
+        if (rateBurst >= 0)
+            settings.rateLimitBurst = rateBurst;
+        if (noAccessLog)
+            settings.accessLog = false;
         CheckServerSettings(settings);
-        if (cert.empty() != key.empty()) throw std::runtime_error("--cert and --key go together");
+        if (cert.empty() != key.empty())
+            throw std::runtime_error("--cert and --key go together");
         if (cert.empty() && !IsLoopbackHost(settings.listen))
-            throw std::runtime_error("plain HTTP is only allowed on a loopback address: give --cert and --key");
+            throw std::runtime_error(
+                "plain HTTP is only allowed on a loopback address: give --cert and --key");
     } catch (const std::exception& e) {
         spdlog::error("settings: {}", e.what());
         return 1;
@@ -96,7 +113,8 @@ int main(int argc, char** argv) {
     // Signals go to one thread that waits for them; every other thread blocks them.
     sigset_t signals;
     sigemptyset(&signals);
-    for (int s : {SIGTERM, SIGINT, SIGHUP, SIGUSR1}) sigaddset(&signals, s);
+    for (int s : {SIGTERM, SIGINT, SIGHUP, SIGUSR1})
+        sigaddset(&signals, s);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
@@ -119,19 +137,23 @@ int main(int argc, char** argv) {
         st->Migrate();
         if (audit) {
             Books b = st->Audit();
-            std::printf("{\"users\":%lld,\"bad_users\":%lld,\"credited\":%lld,\"exchanged\":%lld,\"balance\":%lld,"
-                        "\"credit_rows\":%lld,\"exchange_rows\":%lld,\"balanced\":%s}\n",
-                        (long long)b.users, (long long)b.badUsers, (long long)b.credited, (long long)b.exchanged,
-                        (long long)b.balance, (long long)b.creditRows, (long long)b.exchangeRows,
-                        b.Balanced() ? "true" : "false");
+            std::printf(
+                "{\"users\":%lld,\"bad_users\":%lld,\"credited\":%lld,\"exchanged\":%lld,"
+                "\"balance\":%lld,"
+                "\"credit_rows\":%lld,\"exchange_rows\":%lld,\"balanced\":%s}\n",
+                (long long)b.users, (long long)b.badUsers, (long long)b.credited,
+                (long long)b.exchanged, (long long)b.balance, (long long)b.creditRows,
+                (long long)b.exchangeRows, b.Balanced() ? "true" : "false");
             return b.Balanced() ? 0 : 2;
         }
-        int64_t purged = st->PurgeExpiredSessions(
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-                .count());
-        spdlog::info("store {} at schema version {}; {} expired sessions removed", st->Kind(), st->SchemaVersion(),
-                     purged);
-        api = std::make_unique<Api>(settings, std::move(st), LoadRemoteConfig(remotePath), LoadGeoTable(geoPath));
+        int64_t purged =
+            st->PurgeExpiredSessions(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::system_clock::now().time_since_epoch())
+                                         .count());
+        spdlog::info("store {} at schema version {}; {} expired sessions removed", st->Kind(),
+                     st->SchemaVersion(), purged);
+        api = std::make_unique<Api>(settings, std::move(st), LoadRemoteConfig(remotePath),
+                                    LoadGeoTable(geoPath));
     } catch (const std::exception& e) {
         spdlog::error("start: {}", e.what());
         return 1;
@@ -154,13 +176,14 @@ int main(int argc, char** argv) {
         std::ofstream(tmp) << bound << '\n';
         fs::rename(tmp, portFile);
     }
-    spdlog::info("listening on {}://{}:{} with {} threads", cert.empty() ? "http" : "https", settings.listen, bound,
-                 settings.threads);
+    spdlog::info("listening on {}://{}:{} with {} threads", cert.empty() ? "http" : "https",
+                 settings.listen, bound, settings.threads);
 
     std::thread signalThread([&] {
         for (;;) {
             int sig = 0;
-            if (sigwait(&signals, &sig) != 0) continue;
+            if (sigwait(&signals, &sig) != 0)
+                continue;
             if (sig == SIGHUP) {
                 try {
                     api->SetRemoteConfig(LoadRemoteConfig(remotePath));
@@ -168,18 +191,21 @@ int main(int argc, char** argv) {
                     spdlog::info("remote configuration reloaded from {}", remotePath.string());
                 } catch (const std::exception& e) {
                     ++api->GetMetrics().configReloadFailures;
-                    spdlog::warn("remote configuration not reloaded, the last good one stays: {}", e.what());
+                    spdlog::warn("remote configuration not reloaded, the last good one stays: {}",
+                                 e.what());
                 }
                 try {
                     api->SetGeoTable(LoadGeoTable(geoPath));
                     spdlog::info("geolocation table reloaded from {}", geoPath.string());
                 } catch (const std::exception& e) {
                     ++api->GetMetrics().configReloadFailures;
-                    spdlog::warn("geolocation table not reloaded, the last good one stays: {}", e.what());
+                    spdlog::warn("geolocation table not reloaded, the last good one stays: {}",
+                                 e.what());
                 }
                 continue;
             }
-            if (sig == SIGTERM || sig == SIGINT) spdlog::info("stopping: finishing the requests in flight");
+            if (sig == SIGTERM || sig == SIGINT)
+                spdlog::info("stopping: finishing the requests in flight");
             svr->Stop();
             return;
         }

@@ -13,14 +13,16 @@ namespace {
 
 TEST(ServerCrypto, EnvelopeOpensWithTheOpenSslCommandLine) {
     TempDir dir;
-    for (std::string plain : {std::string(R"({"session_token":"abc"})"), std::string(1, 'x'), std::string(16, 'y'),
-                              std::string("{\"name\":\"Zoé 🎈\"}"), std::string(5000, 'z')}) {
+    for (std::string plain :
+         {std::string(R"({"session_token":"abc"})"), std::string(1, 'x'), std::string(16, 'y'),
+          std::string("{\"name\":\"Zoé 🎈\"}"), std::string(5000, 'z')}) {
         std::string text = EnvelopeEncrypt(plain, "pass phrase ü");
         EXPECT_EQ(text.find('\n'), std::string::npos);
         EXPECT_EQ(Base64Decode(text).substr(0, 8), "Salted__");
         WriteFile(dir.File("member"), text);
-        std::string opened = Shell("openssl enc -d -aes-256-cbc -md md5 -base64 -A -pass 'pass:pass phrase ü' -in " +
-                                 dir.File("member") + " 2>/dev/null");
+        std::string opened =
+            Shell("openssl enc -d -aes-256-cbc -md md5 -base64 -A -pass 'pass:pass phrase ü' -in " +
+                  dir.File("member") + " 2>/dev/null");
         EXPECT_EQ(opened, plain);
     }
 }
@@ -28,8 +30,9 @@ TEST(ServerCrypto, EnvelopeOpensWithTheOpenSslCommandLine) {
 TEST(ServerCrypto, CommandLineTextOpensHereAndSaltsAreFresh) {
     TempDir dir;
     WriteFile(dir.File("plain"), R"({"user":{"uid":"u1"}})");
-    std::string made = Shell("openssl enc -aes-256-cbc -md md5 -salt -base64 -A -pass pass:k3y -in " +
-                           dir.File("plain") + " 2>/dev/null");
+    std::string made =
+        Shell("openssl enc -aes-256-cbc -md md5 -salt -base64 -A -pass pass:k3y -in " +
+              dir.File("plain") + " 2>/dev/null");
     ASSERT_FALSE(made.empty());
     EXPECT_EQ(EnvelopeDecrypt(made, "k3y"), R"({"user":{"uid":"u1"}})");
     EXPECT_THROW(EnvelopeDecrypt(made, "other"), CryptoError);
@@ -38,8 +41,11 @@ TEST(ServerCrypto, CommandLineTextOpensHereAndSaltsAreFresh) {
     EXPECT_NE(Base64Decode(a).substr(8, 8), Base64Decode(b).substr(8, 8));
     // The same salt gives the command line's exact cipher bytes (with -S it leaves out the header).
     std::string salt = "\x01\x02\x03\x04\x05\x06\x07\x08";
-    std::string fixed = Shell("printf same | openssl enc -aes-256-cbc -md md5 -base64 -A -pass pass:k -S 0102030405060708");
-    EXPECT_EQ(Base64Decode(EnvelopeEncryptWithSalt("same", "k", salt)), "Salted__" + salt + Base64Decode(fixed));
+    std::string fixed = Shell(
+        "printf same | openssl enc -aes-256-cbc -md md5 -base64 -A -pass pass:k -S "
+        "0102030405060708");
+    EXPECT_EQ(Base64Decode(EnvelopeEncryptWithSalt("same", "k", salt)),
+              "Salted__" + salt + Base64Decode(fixed));
 }
 
 TEST(ServerCrypto, EncodingsRoundTripAndRefuseJunk) {
@@ -53,7 +59,7 @@ TEST(ServerCrypto, EncodingsRoundTripAndRefuseJunk) {
     EXPECT_EQ(Base64UrlEncode(RandomBytes(32)).size(), 43u);
     EXPECT_THROW(Base64Decode("ab$d"), CryptoError);
     EXPECT_THROW(Base64Decode("ab=c"), CryptoError);
-    EXPECT_THROW(EnvelopeDecrypt("U2FsdGVkX18=", "k"), CryptoError); // marker only
+    EXPECT_THROW(EnvelopeDecrypt("U2FsdGVkX18=", "k"), CryptoError);  // marker only
     std::string out;
     EXPECT_FALSE(HexDecode("abc", out));
     EXPECT_FALSE(HexDecode("zz", out));
@@ -66,11 +72,13 @@ TEST(ServerCrypto, EncodingsRoundTripAndRefuseJunk) {
 // The game's SecretKey and the server's passphrase are one deployment value in two files.
 TEST(ServerCrypto, ServerPassphraseIsTheGamesSecretKey) {
     auto game = ReadFile(std::string(BZ_SOURCE_DIR) + "/assets/Config/NetworkConfig.json");
-    if (!game) GTEST_SKIP() << "no network configuration in this checkout";
+    if (!game)
+        GTEST_SKIP() << "no network configuration in this checkout";
     auto server = ReadFile(std::string(BZ_SOURCE_DIR) + "/server/config/server.json");
     ASSERT_TRUE(server);
-    EXPECT_EQ(nlohmann::json::parse(*game).at("SecretKey"), nlohmann::json::parse(*server).at("envelope_passphrase"));
+    EXPECT_EQ(nlohmann::json::parse(*game).at("SecretKey"),
+              nlohmann::json::parse(*server).at("envelope_passphrase"));
 }
 
-} // namespace
-} // namespace bz::server::test
+}  // namespace
+}  // namespace bz::server::test

@@ -18,11 +18,23 @@ constexpr const char* kProvider = "/provider/offerwall/callback";
 
 // The body the game sends at its first start.
 json GameLoginBody() {
-    return json{{"app_pkg", "com.balloonzoo.game"}, {"app_id", "balloonzoo"}, {"app_version", "1.0.0"},
-                {"idfa", ""}, {"idfv", "dev-1"}, {"country", "DE"}, {"platform", "Android"},
-                {"language", "de"}, {"timezone", 1}, {"mcc_mnc", ""}, {"carrier", ""},
-                {"os_version", "Linux"}, {"device_model", "PC"}, {"device_name", "desk"},
-                {"uid", nullptr}, {"gaid", ""}, {"android_id", "dev-1"}};
+    return json{{"app_pkg", "com.balloonzoo.game"},
+                {"app_id", "balloonzoo"},
+                {"app_version", "1.0.0"},
+                {"idfa", ""},
+                {"idfv", "dev-1"},
+                {"country", "DE"},
+                {"platform", "Android"},
+                {"language", "de"},
+                {"timezone", 1},
+                {"mcc_mnc", ""},
+                {"carrier", ""},
+                {"os_version", "Linux"},
+                {"device_model", "PC"},
+                {"device_name", "desk"},
+                {"uid", nullptr},
+                {"gaid", ""},
+                {"android_id", "dev-1"}};
 }
 
 struct Session {
@@ -33,11 +45,13 @@ struct Session {
 class ServerHttp : public ::testing::Test {
 protected:
     void Start(ServerSettings settings = TestSettings()) {
-        server_ = std::make_unique<LocalServer>(FreshStore("sqlite", dir_), settings, [this] { return now_.load(); });
+        server_ = std::make_unique<LocalServer>(FreshStore("sqlite", dir_), settings,
+                                                [this] { return now_.load(); });
     }
     void SetUp() override { Start(); }
 
-    httplib::Result Post(const char* route, const std::string& body, httplib::Headers headers = {}) {
+    httplib::Result Post(const char* route, const std::string& body,
+                         httplib::Headers headers = {}) {
         auto c = server_->Client();
         return c.Post(route, headers, body, "application/json");
     }
@@ -47,21 +61,29 @@ protected:
         EXPECT_EQ(r->status, 200) << r->body;
         json env = json::parse(r->body);
         Session s;
-        s.token = json::parse(EnvelopeDecrypt(env.at("meta").get<std::string>(), kPassphrase)).at("session_token");
+        s.token = json::parse(EnvelopeDecrypt(env.at("meta").get<std::string>(), kPassphrase))
+                      .at("session_token");
         s.data = json::parse(EnvelopeDecrypt(env.at("data").get<std::string>(), kPassphrase));
         s.uid = s.data.at("user").at("uid");
         return s;
     }
     httplib::Result Credit(const std::string& tx, const std::string& uid, int64_t amount) {
         std::string body = json{{"transaction_id", tx}, {"uid", uid}, {"amount", amount}}.dump();
-        return Post(kProvider, body, {{"X-Signature", HexEncode(HmacSha256(kProviderSecret, body))}});
+        return Post(kProvider, body,
+                    {{"X-Signature", HexEncode(HmacSha256(kProviderSecret, body))}});
     }
     httplib::Result Exchange(const Session& s, int64_t credits, const std::string& auth = "") {
-        json body{{"uid", s.uid}, {"app_pkg", "com.balloonzoo.game"}, {"app_version", "1.0.0"},
-                  {"platform", "Android"}, {"credits", credits}};
-        return Post(kExchange, body.dump(), {{"Authorization", auth.empty() ? "Bearer " + s.token : auth}});
+        json body{{"uid", s.uid},
+                  {"app_pkg", "com.balloonzoo.game"},
+                  {"app_version", "1.0.0"},
+                  {"platform", "Android"},
+                  {"credits", credits}};
+        return Post(kExchange, body.dump(),
+                    {{"Authorization", auth.empty() ? "Bearer " + s.token : auth}});
     }
-    static std::string Code(const httplib::Result& r) { return json::parse(r->body).value("code", ""); }
+    static std::string Code(const httplib::Result& r) {
+        return json::parse(r->body).value("code", "");
+    }
 
     TempDir dir_;
     std::atomic<int64_t> now_{1798128000000};
@@ -75,8 +97,9 @@ TEST_F(ServerHttp, LoginAnswersTheEnvelopeTheGameOpens) {
     json env = json::parse(r->body);
     // The command line opens both members too.
     WriteFile(dir_.File("meta"), env["meta"].get<std::string>());
-    json meta = json::parse(Shell(std::string("openssl enc -d -aes-256-cbc -md md5 -base64 -A -pass pass:") +
-                                  kPassphrase + " -in " + dir_.File("meta") + " 2>/dev/null"));
+    json meta = json::parse(
+        Shell(std::string("openssl enc -d -aes-256-cbc -md md5 -base64 -A -pass pass:") +
+              kPassphrase + " -in " + dir_.File("meta") + " 2>/dev/null"));
     std::string token = meta.at("session_token");
     EXPECT_EQ(token.size(), 43u);
     json data = json::parse(EnvelopeDecrypt(env["data"].get<std::string>(), kPassphrase));
@@ -99,7 +122,9 @@ TEST_F(ServerHttp, LoginAnswersTheEnvelopeTheGameOpens) {
     auto r2 = Post(kLogin, again.dump());
     json env2 = json::parse(r2->body);
     EXPECT_NE(env2["meta"], env["meta"]);
-    EXPECT_EQ(json::parse(EnvelopeDecrypt(env2["data"].get<std::string>(), kPassphrase))["user"]["uid"], user["uid"]);
+    EXPECT_EQ(
+        json::parse(EnvelopeDecrypt(env2["data"].get<std::string>(), kPassphrase))["user"]["uid"],
+        user["uid"]);
 }
 
 TEST_F(ServerHttp, ExchangeTakesTheBalanceOnceAndOnlyWithTheSession) {
@@ -116,10 +141,11 @@ TEST_F(ServerHttp, ExchangeTakesTheBalanceOnceAndOnlyWithTheSession) {
         int status;
         const char* code;
     };
-    for (const Case& c : {Case{"no bearer", "Basic abc", 120, 401, "unauthorized"},
-                          Case{"unknown token", "Bearer nope", 120, 401, "unauthorized"},
-                          Case{"other user's token", "Bearer " + other.token, 120, 403, "forbidden"},
-                          Case{"wrong credits", "", 100, 409, "credits_mismatch"}}) {
+    for (const Case& c :
+         {Case{"no bearer", "Basic abc", 120, 401, "unauthorized"},
+          Case{"unknown token", "Bearer nope", 120, 401, "unauthorized"},
+          Case{"other user's token", "Bearer " + other.token, 120, 403, "forbidden"},
+          Case{"wrong credits", "", 100, 409, "credits_mismatch"}}) {
         auto r = Exchange(s, c.credits, c.auth);
         EXPECT_EQ(r->status, c.status) << c.name;
         EXPECT_EQ(Code(r), c.code) << c.name;
@@ -129,7 +155,8 @@ TEST_F(ServerHttp, ExchangeTakesTheBalanceOnceAndOnlyWithTheSession) {
 
     auto done = Exchange(s, 120);
     ASSERT_EQ(done->status, 200);
-    EXPECT_EQ(json::parse(done->body), (json{{"uid", s.uid}, {"consumed", 120}, {"credits", 0}, {"credits_sum", 120}}));
+    EXPECT_EQ(json::parse(done->body),
+              (json{{"uid", s.uid}, {"consumed", 120}, {"credits", 0}, {"credits_sum", 120}}));
     auto second = Exchange(s, 120);
     EXPECT_EQ(second->status, 409);
     EXPECT_EQ(Code(second), "credits_mismatch");
@@ -149,7 +176,8 @@ TEST_F(ServerHttp, ManyConnectionsExchangingAtOnceCreditOnce) {
             auto r = Exchange(s, 500);
             (r && r->status == 200 ? ok : refused)++;
         });
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     EXPECT_EQ(ok, 1);
     EXPECT_EQ(refused, 15);
     EXPECT_TRUE(server_->GetApi().GetStore().Audit().Balanced());
@@ -157,12 +185,17 @@ TEST_F(ServerHttp, ManyConnectionsExchangingAtOnceCreditOnce) {
 
 TEST_F(ServerHttp, ActivityReportStoresAKnownUser) {
     Session s = Login();
-    json body{{"uid", s.uid}, {"app_pkg", "p"}, {"app_id", "a"}, {"app_version", "1"}, {"platform", "Android"},
-              {"country", "DE"}, {"timestamp_milli", "1798128000123"}};
+    json body{{"uid", s.uid},
+              {"app_pkg", "p"},
+              {"app_id", "a"},
+              {"app_version", "1"},
+              {"platform", "Android"},
+              {"country", "DE"},
+              {"timestamp_milli", "1798128000123"}};
     auto r = Post(kActive, body.dump());
     EXPECT_EQ(r->status, 200);
     EXPECT_EQ(r->body, "{}");
-    body["timestamp_milli"] = 1798128000123; // a number is not what the game sends
+    body["timestamp_milli"] = 1798128000123;  // a number is not what the game sends
     EXPECT_EQ(Post(kActive, body.dump())->status, 400);
     body["timestamp_milli"] = "12a";
     EXPECT_EQ(Post(kActive, body.dump())->status, 400);
@@ -176,20 +209,25 @@ TEST_F(ServerHttp, ProviderCallbackNeedsItsSignatureAndCountsATransactionOnce) {
     std::string body = json{{"transaction_id", "tx-1"}, {"uid", s.uid}, {"amount", 25}}.dump();
     std::string sig = HexEncode(HmacSha256(kProviderSecret, body));
     EXPECT_EQ(Post(kProvider, body)->status, 401);
-    EXPECT_EQ(Post(kProvider, body, {{"X-Signature", HexEncode(HmacSha256("wrong", body))}})->status, 401);
+    EXPECT_EQ(
+        Post(kProvider, body, {{"X-Signature", HexEncode(HmacSha256("wrong", body))}})->status,
+        401);
     EXPECT_EQ(Post(kProvider, body + " ", {{"X-Signature", sig}})->status, 401);
-    for (char& ch : sig) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    for (char& ch : sig)
+        ch = char(std::toupper(static_cast<unsigned char>(ch)));
     auto first = Post(kProvider, body, {{"X-Signature", sig}});
     EXPECT_EQ(json::parse(first->body), (json{{"status", "credited"}, {"credits", 25}}));
-    EXPECT_EQ(json::parse(Credit("tx-1", s.uid, 25)->body), (json{{"status", "duplicate"}, {"credits", 25}}));
+    EXPECT_EQ(json::parse(Credit("tx-1", s.uid, 25)->body),
+              (json{{"status", "duplicate"}, {"credits", 25}}));
     struct Case {
         std::string tx, uid;
         int64_t amount;
         int status;
     };
-    for (const Case& c : {Case{"tx-1", s.uid, 26, 409}, Case{"tx-2", "nobody", 5, 404}, Case{"tx-3", s.uid, 0, 400},
-                          Case{"tx-4", s.uid, 100001, 400}, Case{"", s.uid, 5, 400},
-                          Case{std::string(129, 'x'), s.uid, 5, 400}, Case{"tab\there", s.uid, 5, 400}})
+    for (const Case& c :
+         {Case{"tx-1", s.uid, 26, 409}, Case{"tx-2", "nobody", 5, 404}, Case{"tx-3", s.uid, 0, 400},
+          Case{"tx-4", s.uid, 100001, 400}, Case{"", s.uid, 5, 400},
+          Case{std::string(129, 'x'), s.uid, 5, 400}, Case{"tab\there", s.uid, 5, 400}})
         EXPECT_EQ(Credit(c.tx, c.uid, c.amount)->status, c.status) << c.tx << " " << c.amount;
     EXPECT_EQ(Login(json{{"uid", s.uid}}).data["user"]["credits_sum"], 25);
 }
@@ -202,15 +240,18 @@ TEST_F(ServerHttp, BadRequestsGetTheErrorBody) {
         const char* code;
     };
     std::string deep(40, '[');
-    for (const Case& c : {Case{"not json", "{uid:", 400, "invalid_json"}, Case{"array", "[1,2]", 400, "invalid_json"},
-                          Case{"empty", "", 400, "invalid_json"},
-                          Case{"number member", R"({"app_pkg":5})", 400, "invalid_field"},
-                          Case{"timezone text", R"({"timezone":"1"})", 400, "invalid_field"},
-                          Case{"timezone huge", R"({"timezone":99999999999})", 400, "invalid_field"},
-                          Case{"long member", json{{"device_name", std::string(600, 'd')}}.dump(), 400, "invalid_field"},
-                          Case{"deep", "{\"a\":" + deep, 400, "invalid_json"},
-                          Case{"just over 64 KiB", json{{"x", std::string(65536, 'x')}}.dump(), 413, "payload_too_large"},
-                          Case{"megabytes", std::string(4 << 20, ' '), 413, "payload_too_large"}}) {
+    for (const Case& c :
+         {Case{"not json", "{uid:", 400, "invalid_json"},
+          Case{"array", "[1,2]", 400, "invalid_json"}, Case{"empty", "", 400, "invalid_json"},
+          Case{"number member", R"({"app_pkg":5})", 400, "invalid_field"},
+          Case{"timezone text", R"({"timezone":"1"})", 400, "invalid_field"},
+          Case{"timezone huge", R"({"timezone":99999999999})", 400, "invalid_field"},
+          Case{"long member", json{{"device_name", std::string(600, 'd')}}.dump(), 400,
+               "invalid_field"},
+          Case{"deep", "{\"a\":" + deep, 400, "invalid_json"},
+          Case{"just over 64 KiB", json{{"x", std::string(65536, 'x')}}.dump(), 413,
+               "payload_too_large"},
+          Case{"megabytes", std::string(4 << 20, ' '), 413, "payload_too_large"}}) {
         auto r = Post(kLogin, c.body);
         ASSERT_TRUE(r) << c.name;
         EXPECT_EQ(r->status, c.status) << c.name;
@@ -230,7 +271,8 @@ TEST_F(ServerHttp, RateLimitAnswers429WithRetryAfter) {
     s.rateLimitBurst = 3;
     server_.reset();
     Start(s);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(Post(kLogin, "{}")->status, 200);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Post(kLogin, "{}")->status, 200);
     auto r = Post(kLogin, "{}");
     EXPECT_EQ(r->status, 429);
     EXPECT_EQ(Code(r), "rate_limited");
@@ -238,7 +280,8 @@ TEST_F(ServerHttp, RateLimitAnswers429WithRetryAfter) {
     EXPECT_EQ(server_->Client().Get("/healthz")->status, 200) << "health checks are not limited";
     now_ += 1000;
     EXPECT_EQ(Post(kLogin, "{}")->status, 200);
-    EXPECT_NE(server_->Client().Get("/metrics")->body.find("bz_rate_limited_total 1"), std::string::npos);
+    EXPECT_NE(server_->Client().Get("/metrics")->body.find("bz_rate_limited_total 1"),
+              std::string::npos);
 }
 
 TEST_F(ServerHttp, GeolocationStandInAnswersFromItsTable) {
@@ -251,8 +294,9 @@ TEST_F(ServerHttp, GeolocationStandInAnswersFromItsTable) {
     EXPECT_EQ(bad->status, 403);
     EXPECT_EQ(json::parse(bad->body), (json{{"status", "fail"}, {"message", "invalid key"}}));
     auto vpn = c.Get("/json/10.66.0.1?fields=countryCode,proxy,offset&key=abcdefghij12345");
-    EXPECT_EQ(json::parse(vpn->body),
-              (json{{"status", "success"}, {"countryCode", "NL"}, {"proxy", true}, {"offset", 3600}}));
+    EXPECT_EQ(
+        json::parse(vpn->body),
+        (json{{"status", "success"}, {"countryCode", "NL"}, {"proxy", true}, {"offset", 3600}}));
     auto mine = json::parse(c.Get("/json/?key=abcdefghij12345")->body);
     EXPECT_EQ(mine["countryCode"], "DE");
     EXPECT_EQ(mine["query"], "127.0.0.1");
@@ -266,9 +310,10 @@ TEST_F(ServerHttp, HealthAndMetrics) {
     EXPECT_EQ(h->status, 200);
     EXPECT_EQ(h->body, "ok");
     std::string m = c.Get("/metrics")->body;
-    for (const char* want : {"bz_logins_total 1", "bz_new_users_total 1", "bz_tokens_credited_total 60",
-                             "bz_requests_total{route=\"/kv_auth/auth_user\",status=\"200\"} 1",
-                             "bz_request_duration_seconds_count{route=\"/provider/offerwall/callback\"} 1"})
+    for (const char* want :
+         {"bz_logins_total 1", "bz_new_users_total 1", "bz_tokens_credited_total 60",
+          "bz_requests_total{route=\"/kv_auth/auth_user\",status=\"200\"} 1",
+          "bz_request_duration_seconds_count{route=\"/provider/offerwall/callback\"} 1"})
         EXPECT_NE(m.find(want), std::string::npos) << want << "\n" << m;
     EXPECT_EQ(m.find(s.token), std::string::npos);
 }
@@ -276,11 +321,16 @@ TEST_F(ServerHttp, HealthAndMetrics) {
 TEST(ServerTls, ServesWithACertificateTheClientTrustsThroughItsCa) {
     TempDir dir;
     std::string d = dir.Path().string();
-    std::string made = Shell(
-        "cd " + d + " && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 -subj /CN=bz-test-ca "
-        ">/dev/null 2>&1 && openssl req -newkey rsa:2048 -nodes -keyout key.pem -out req.csr -subj /CN=127.0.0.1 "
-        ">/dev/null 2>&1 && printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\\n' > ext && openssl x509 -req -in req.csr "
-        "-CA ca.pem -CAkey ca.key -CAcreateserial -out cert.pem -days 2 -extfile ext >/dev/null 2>&1 && echo made");
+    std::string made =
+        Shell("cd " + d +
+              " && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 "
+              "-subj /CN=bz-test-ca "
+              ">/dev/null 2>&1 && openssl req -newkey rsa:2048 -nodes -keyout key.pem -out req.csr "
+              "-subj /CN=127.0.0.1 "
+              ">/dev/null 2>&1 && printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\\n' > ext && "
+              "openssl x509 -req -in req.csr "
+              "-CA ca.pem -CAkey ca.key -CAcreateserial -out cert.pem -days 2 -extfile ext "
+              ">/dev/null 2>&1 && echo made");
     ASSERT_EQ(made, "made\n");
     LocalServer server(FreshStore("sqlite", dir), TestSettings(), nullptr,
                        HttpServerOptions{dir.File("cert.pem"), dir.File("key.pem"), 4});
@@ -295,5 +345,5 @@ TEST(ServerTls, ServesWithACertificateTheClientTrustsThroughItsCa) {
     EXPECT_FALSE(stranger.Get("/healthz"));
 }
 
-} // namespace
-} // namespace bz::server::test
+}  // namespace
+}  // namespace bz::server::test

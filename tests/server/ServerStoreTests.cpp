@@ -17,7 +17,8 @@ class StoreTest : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
         store_ = FreshStore(GetParam(), dir_, 8, &url_);
-        if (!store_) GTEST_SKIP() << "no PostgreSQL here: scripts/test starts one (BZ_TEST_POSTGRES)";
+        if (!store_)
+            GTEST_SKIP() << "no PostgreSQL here: scripts/test starts one (BZ_TEST_POSTGRES)";
     }
     LoginResult Login(LoginFacts f) { return store_->Login(f, kNow, 30 * kDay); }
     std::string NewUser() { return Login({}).user.uid; }
@@ -57,13 +58,15 @@ TEST_P(StoreTest, LoginRecognisesTheInstallation) {
     byGaid.gaid = "gaid-1";
     zeroGaid.gaid = "00000000-0000-0000-0000-000000000000";
     strangerUid.uid = "ffffffffffffffffffffffffffffffff";
-    for (const Case& c : {Case{"uid", byUid, true}, Case{"android_id", byAndroid, true}, Case{"gaid", byGaid, true},
-                          Case{"zero gaid", zeroGaid, false}, Case{"unknown uid", strangerUid, false},
-                          Case{"nothing", nothing, false}}) {
+    for (const Case& c :
+         {Case{"uid", byUid, true}, Case{"android_id", byAndroid, true}, Case{"gaid", byGaid, true},
+          Case{"zero gaid", zeroGaid, false}, Case{"unknown uid", strangerUid, false},
+          Case{"nothing", nothing, false}}) {
         LoginResult r = Login(c.facts);
         EXPECT_EQ(r.user.uid == a.user.uid, c.same) << c.name;
         EXPECT_EQ(r.created, !c.same) << c.name;
-        EXPECT_NE(r.user.uid, "ffffffffffffffffffffffffffffffff") << "a client cannot choose its id";
+        EXPECT_NE(r.user.uid, "ffffffffffffffffffffffffffffffff")
+            << "a client cannot choose its id";
         if (c.same) {
             EXPECT_EQ(r.user.rid, a.user.rid) << c.name;
             EXPECT_EQ(r.user.country, "DE") << "a login without country keeps the stored one";
@@ -124,8 +127,10 @@ TEST_P(StoreTest, ProviderCreditsAreIdempotentAndBounded) {
         CreditOutcome outcome;
         int64_t credits;
     };
-    for (const Case& c : {Case{"a", uid, 25, CreditOutcome::Credited, 25}, Case{"a", uid, 25, CreditOutcome::Duplicate, 25},
-                          Case{"a", uid, 26, CreditOutcome::Conflict, 0}, Case{"a", other, 25, CreditOutcome::Conflict, 0},
+    for (const Case& c : {Case{"a", uid, 25, CreditOutcome::Credited, 25},
+                          Case{"a", uid, 25, CreditOutcome::Duplicate, 25},
+                          Case{"a", uid, 26, CreditOutcome::Conflict, 0},
+                          Case{"a", other, 25, CreditOutcome::Conflict, 0},
                           Case{"b", "nobody", 5, CreditOutcome::UnknownUser, 0},
                           Case{"c", uid, kMaxTokens - 25, CreditOutcome::Credited, kMaxTokens},
                           Case{"d", uid, 1, CreditOutcome::BalanceLimit, kMaxTokens}}) {
@@ -152,7 +157,8 @@ TEST_P(StoreTest, RacingExchangesAndRedeliveriesCountOnce) {
             auto r = store_->ProviderCredit("race", uid, 300, kNow);
             (r.outcome == CreditOutcome::Credited ? credited : duplicates)++;
         });
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     EXPECT_EQ(credited, 1);
     EXPECT_EQ(duplicates, kThreads - 1);
     threads.clear();
@@ -161,7 +167,8 @@ TEST_P(StoreTest, RacingExchangesAndRedeliveriesCountOnce) {
             auto r = store_->Exchange(uid, 300, 50, kNow);
             (r.outcome == ExchangeOutcome::Done ? exchanged : refused)++;
         });
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     EXPECT_EQ(exchanged, 1);
     EXPECT_EQ(refused, kThreads - 1);
     Books b = store_->Audit();
@@ -179,5 +186,5 @@ TEST_P(StoreTest, ActivityNeedsAKnownUser) {
 INSTANTIATE_TEST_SUITE_P(Engines, StoreTest, ::testing::Values("sqlite", "postgres"),
                          [](const auto& info) { return info.param; });
 
-} // namespace
-} // namespace bz::server::test
+}  // namespace
+}  // namespace bz::server::test

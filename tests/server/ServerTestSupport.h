@@ -27,7 +27,8 @@ inline constexpr const char* kProviderSecret = "test-provider-secret";
 class TempDir final {
 public:
     TempDir() {
-        path_ = std::filesystem::temp_directory_path() / ("bz-server-test-" + HexEncode(RandomBytes(6)));
+        path_ = std::filesystem::temp_directory_path() /
+                ("bz-server-test-" + HexEncode(RandomBytes(6)));
         std::filesystem::create_directories(path_);
     }
     ~TempDir() {
@@ -45,10 +46,12 @@ private:
 inline std::string Shell(const std::string& command) {
     std::string out;
     FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
+    if (!p)
+        return out;
     char buf[4096];
     std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
     pclose(p);
     return out;
 }
@@ -66,22 +69,26 @@ inline const char* PostgresUrl() {
 // A store on an empty database of the engine ("sqlite" or "postgres"); null when the engine
 // is not available here. On PostgreSQL every store gets a schema of its own, so tests can run
 // side by side; `url` receives what reaches it.
-inline std::unique_ptr<Store> FreshStore(const std::string& engine, const TempDir& dir, int pool = 8,
-                                         std::string* url = nullptr) {
+inline std::unique_ptr<Store> FreshStore(const std::string& engine, const TempDir& dir,
+                                         int pool = 8, std::string* url = nullptr) {
     DatabaseOptions o;
     o.poolSize = pool;
     std::unique_ptr<Database> db;
     if (engine == "sqlite") {
         db = OpenSqlite(dir.File("store.db"), o);
-        if (url) *url = dir.File("store.db");
+        if (url)
+            *url = dir.File("store.db");
     } else {
         const char* base = PostgresUrl();
-        if (!base) return nullptr;
+        if (!base)
+            return nullptr;
         std::string schema = "t_" + HexEncode(RandomBytes(8));
-        OpenPostgres(base, o)->Transact(true, [&](Tx& tx) { tx.RunScript("CREATE SCHEMA " + schema); });
+        OpenPostgres(base, o)->Transact(true,
+                                        [&](Tx& tx) { tx.RunScript("CREATE SCHEMA " + schema); });
         std::string conninfo = std::string(base) + " options='-csearch_path=" + schema + "'";
         db = OpenPostgres(conninfo, o);
-        if (url) *url = conninfo;
+        if (url)
+            *url = conninfo;
     }
     auto store = std::make_unique<Store>(std::move(db));
     store->Migrate();
@@ -98,14 +105,16 @@ inline ServerSettings TestSettings() {
 }
 
 inline RemoteConfig TestRemoteConfig() {
-    return ParseRemoteConfig(R"({"switch_config":{"VpnCheck":true,"OfferWall":null},)"
-                             R"("interstitial_config":{"IntervalTest":{"Inter_MainMergeAnimal":10}}})");
+    return ParseRemoteConfig(
+        R"({"switch_config":{"VpnCheck":true,"OfferWall":null},)"
+        R"("interstitial_config":{"IntervalTest":{"Inter_MainMergeAnimal":10}}})");
 }
 
 inline GeoTable TestGeoTable() {
-    return ParseGeoTable(R"({"default":{"country":"Germany","countryCode":"DE","offset":3600,"proxy":false,)"
-                         R"("hosting":false},"addresses":{"10.66.0.1":{"countryCode":"NL","proxy":true,)"
-                         R"("hosting":true,"offset":3600}}})");
+    return ParseGeoTable(
+        R"({"default":{"country":"Germany","countryCode":"DE","offset":3600,"proxy":false,)"
+        R"("hosting":false},"addresses":{"10.66.0.1":{"countryCode":"NL","proxy":true,)"
+        R"("hosting":true,"offset":3600}}})");
 }
 
 // An Api with its server on a free loopback port, served from a thread of its own.
@@ -113,13 +122,16 @@ class LocalServer final {
 public:
     explicit LocalServer(std::unique_ptr<Store> store, ServerSettings settings = TestSettings(),
                          Api::Clock clock = nullptr, HttpServerOptions http = {})
-        : api_(std::move(settings), std::move(store), TestRemoteConfig(), TestGeoTable(), std::move(clock)),
+        : api_(std::move(settings), std::move(store), TestRemoteConfig(), TestGeoTable(),
+               std::move(clock)),
           http_(api_, http) {
         port_ = http_.Bind("127.0.0.1", 0);
-        if (port_ <= 0) throw std::runtime_error("no free port");
+        if (port_ <= 0)
+            throw std::runtime_error("no free port");
         thread_ = std::thread([this] { http_.Run(); });
         // Stop before the loop runs would be lost.
-        while (!http_.IsRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!http_.IsRunning())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~LocalServer() {
         http_.Stop();
@@ -140,4 +152,4 @@ private:
     std::thread thread_;
 };
 
-} // namespace bz::server::test
+}  // namespace bz::server::test
