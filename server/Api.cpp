@@ -126,6 +126,19 @@ std::string LabelOf(const std::string& path) {
 
 }  // namespace
 
+std::string LogSafe(const std::string& text, std::size_t max) {
+    // What a client sent goes into the log only as one short line of plain characters.
+    std::string out;
+    for (char ch : text.substr(0, max))
+        out += (std::isalnum(static_cast<unsigned char>(ch)) || ch == '.' || ch == ':' ||
+                ch == '-' || ch == '_')
+                   ? ch
+                   : '?';
+    if (text.size() > max)
+        out += "...";
+    return out.empty() ? "-" : out;
+}
+
 HttpResponse ErrorResponse(int status, const std::string& code, const std::string& message) {
     return Json(status, json{{"code", code}, {"message", message}});
 }
@@ -200,8 +213,8 @@ HttpResponse Api::Handle(const HttpRequest& request) {
     metrics_.Request(label, c.res.status, seconds);
     if (settings_.accessLog)
         spdlog::info("access method={} route={} status={} ms={:.2f} uid={} client={}",
-                     request.method, label, c.res.status, seconds * 1000.0,
-                     c.uid.empty() ? "-" : c.uid, request.remoteAddr);
+                     LogSafe(request.method, 16), label, c.res.status, seconds * 1000.0,
+                     c.uid.empty() ? "-" : LogSafe(c.uid, 64), LogSafe(request.remoteAddr, 64));
     return std::move(c.res);
 }
 

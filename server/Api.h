@@ -86,6 +86,9 @@ private:
     Metrics metrics_;
 };
 
+// Letters, digits and . : - _ of a client's text, cut to `max`, for the log.
+std::string LogSafe(const std::string& text, std::size_t max);
+
 // The ErrorMessageEntity body.
 HttpResponse ErrorResponse(int status, const std::string& code, const std::string& message);
 

@@ -79,7 +79,7 @@ HttpServer::HttpServer(Api& api, const HttpServerOptions& options) : api_(api) {
             api_.GetMetrics().Request("other", res.status, 0);
             if (api_.Settings().accessLog)
                 spdlog::info("access method={} route=other status={} ms=0 uid=- client={}",
-                             req.method, res.status, req.remote_addr);
+                             LogSafe(req.method, 16), res.status, LogSafe(req.remote_addr, 64));
             ToHttplib(e, res);
             return httplib::Server::HandlerResponse::Handled;
         }));

@@ -318,6 +318,13 @@ TEST_F(ServerHttp, HealthAndMetrics) {
     EXPECT_EQ(m.find(s.token), std::string::npos);
 }
 
+TEST(ServerLog, ClientTextReachesTheLogAsOneShortPlainLine) {
+    EXPECT_EQ(LogSafe("0123abcd", 64), "0123abcd");
+    EXPECT_EQ(LogSafe("a\nb c\x1b[2J", 64), "a?b?c??2J");
+    EXPECT_EQ(LogSafe(std::string(100, 'u'), 64), std::string(64, 'u') + "...");
+    EXPECT_EQ(LogSafe("", 64), "-");
+}
+
 TEST(ServerTls, ServesWithACertificateTheClientTrustsThroughItsCa) {
     TempDir dir;
     std::string d = dir.Path().string();
