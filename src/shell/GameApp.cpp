@@ -5,6 +5,7 @@
 #include <charconv>
 #include <fstream>
 #include <iostream>
+#include <optional>
 
 #include "engine/Assets.h"
 #include "engine/EngineClock.h"
@@ -19,6 +20,7 @@
 #include "engine/backend/headless/HeadlessRenderer.h"
 #include "engine/driver/Driver.h"
 #include "engine/render/Camera.h"
+#include "network/NetworkSession.h"
 #include "numbers/RandomUtils.h"
 #include "persistence/AdjustDataCollection.h"
 #include "persistence/AdsDataCollection.h"
@@ -349,6 +351,11 @@ int RunGame(const GameOptions& options) {
         clock.SetWorld(&world);
         world.SetTimeScale(options.timeScale);
         app.Build();
+        // The real server session; tests that build the app alone keep the stand-ins.
+        std::optional<NetworkSession> network;
+        if (Node* gameNode = world.Find("GameManager")) {
+            network.emplace(*gameNode);
+        }
         Loop loop(world, &clock);
         if (!headless) {
             std::unique_ptr<IBackend> backend = options.makeBackend(world);
@@ -384,6 +391,7 @@ int RunGame(const GameOptions& options) {
             exitCode = failed > 0 ? 1 : 0;
         }
         CommonDataCollection::Collection().Save();
+        PersistenceManager::Instance().FlushStorage();
     }
     SetClock(nullptr);
     return exitCode;
