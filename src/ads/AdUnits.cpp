@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include "numbers/ProcessState.h"
+
 namespace bz {
 namespace {
 
@@ -44,6 +46,13 @@ NoOfferWall noOfferWall;
 IRewardedVideoAds* videoAds = &standInVideo;
 IInterstitialAds* interstitialAds = &standInInterstitial;
 IOfferWallGate* offerWallGate = &noOfferWall;
+const bool kForgetsUnits = (AddProcessReset(&videoAds,
+                                            [] {
+                                                videoAds = &standInVideo;
+                                                interstitialAds = &standInInterstitial;
+                                                offerWallGate = &noOfferWall;
+                                            }),
+                            true);
 
 }  // namespace
 

@@ -7,9 +7,14 @@
 #include "ads/AdUnits.h"
 #include "ads/MainThreadDispatcher.h"
 #include "engine/MainThreadQueue.h"
+#include "numbers/ProcessState.h"
 #include "rules/GameServices.h"
 
 namespace bz {
+namespace {
+const bool kForgetsRequest =
+    (AddProcessReset(&kForgetsRequest, [] { VideoLoadingManager::Reset(); }), true);
+}  // namespace
 namespace {
 
 constexpr const char* kCommonLoadingView = "CommonLoadingView";

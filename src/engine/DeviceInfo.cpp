@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "numbers/Clock.h"
+#include "numbers/ProcessState.h"
 
 namespace bz {
 namespace {
@@ -140,6 +141,12 @@ MemoryClipboard& DefaultClipboard() {
     return clipboard;
 }
 IClipboard* gClipboard = nullptr;
+const bool kForgetsDevice = (AddProcessReset(&gDevice,
+                                              [] {
+                                                  gDevice = nullptr;
+                                                  gClipboard = nullptr;
+                                              }),
+                              true);
 }  // namespace
 
 IDeviceInfo& GetDeviceInfo() {

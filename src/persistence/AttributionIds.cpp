@@ -5,12 +5,14 @@
 #include <cctype>
 #include <fstream>
 
+#include "numbers/ProcessState.h"
 #include "persistence/MD5Encryptor.h"
 
 namespace bz {
 namespace {
 
 IAttributionIds* installed = nullptr;
+const bool kForgetsIds = (AddProcessReset(&installed, [] { installed = nullptr; }), true);
 
 std::string MachineSeed() {
     for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {

@@ -11,11 +11,13 @@
 
 #include "numbers/Clock.h"
 #include "numbers/LanguageUtils.h"
+#include "numbers/ProcessState.h"
 
 namespace bz {
 namespace {
 
 IDeviceFacts* installed = nullptr;
+const bool kForgetsFacts = (AddProcessReset(&installed, [] { installed = nullptr; }), true);
 
 std::string LocaleFromEnvironment() {
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {

@@ -1,5 +1,6 @@
 #include "WindowTestSupport.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "engine/Assets.h"
@@ -54,6 +55,7 @@ void WindowTest::SetUp() {
     Assets::SetRoot(assets);
 
     world = std::make_unique<World>();
+    clock.SetWorld(world.get());
     Node& uiNode = world->CreateNode("UIManager");
     UIManager& ui = uiNode.AddComponent<UIManager>();
     ui._RootCanvas = CreateCanvas(*world, "L1", 1).GetComponent<bz::Canvas>();
@@ -71,7 +73,7 @@ void WindowTest::SetUp() {
     sound.Init();
 
     backend = std::make_unique<HeadlessBackend>(*world);
-    loop = std::make_unique<Loop>(*world);
+    loop = std::make_unique<Loop>(*world, &clock);
 }
 
 void WindowTest::TearDown() {
@@ -85,7 +87,6 @@ void WindowTest::TearDown() {
 void WindowTest::Step(float seconds) {
     const int frames = static_cast<int>(seconds / kFrame + 0.5f);
     for (int i = 0; i < frames; ++i) {
-        clock.Advance(kFrame);
         loop->StepFrame(backend.get(), kFrame);
     }
 }

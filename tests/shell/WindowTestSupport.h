@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "ShellFixture.h"
+#include "engine/Loop.h"
+#include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/Node.h"
 #include "engine/World.h"
 #include "shell/GuiWindow.h"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "numbers/Clock.h"
+#include "numbers/ProcessState.h"
 #include "numbers/RandomUtils.h"
 #include "numbers/TimeUtils.h"
 #include "persistence/CommonDataCollection.h"
@@ -155,8 +156,9 @@ class Simulation final {
 public:
     explicit Simulation(const Options& options)
         : opt(options),
-          services(options.videos, options.videoSeconds, options.videosPerHour),
-          scoped(clock) {
+          services(options.videos, options.videoSeconds, options.videosPerHour) {
+        ResetProcessState();
+        SetClock(&clock);
         if (!opt.assets.empty()) {
             CSVLoader::SetAssetsRoot(opt.assets);
         }
@@ -188,16 +190,8 @@ public:
         });
     }
 
-    ~Simulation() {
-        SetWindowService(nullptr);
-        SetSoundService(nullptr);
-        SetAdsService(nullptr);
-        SetAnalyticsService(nullptr);
-        SetToastService(nullptr);
-        SetSessionService(nullptr);
-        MessageBus::Instance().UnsubscribeAll<Messages::AnimalMerge>();
-        MessageBus::Instance().UnsubscribeAll<Messages::PlayerLvChange>();
-    }
+    // Services, bus, managers and the clock all go back to their stand-ins.
+    ~Simulation() { ResetProcessState(); }
 
     void Run() {
         FirstRun();
@@ -580,7 +574,6 @@ private:
     Options opt;
     FakeClock clock{1'700'000'000'000};
     SimServices services;
-    ScopedClock scoped;
     MergeBoxTimer boxTimer;
     double playSeconds = 0.0;
     double balloonLeft = 0.0;
