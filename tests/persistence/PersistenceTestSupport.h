@@ -5,38 +5,17 @@
 
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 
 #include "numbers/Clock.h"
 #include "persistence/CollectionCatalog.h"
 #include "persistence/PersistenceManager.h"
 #include "persistence/RemoteConfigHolder.h"
+#include "support/TestSupport.h"
 
 namespace bz::test {
 
 inline constexpr const char* kTestPassword = "0123456789abcdefghijklmnopqrstuv";
-
-// A folder under the system temp folder, removed at the end of the test.
-class TempDir final {
-public:
-    TempDir() {
-        std::random_device rd;
-        path_ = std::filesystem::temp_directory_path() /
-                ("bz-persist-" + std::to_string(rd()) + std::to_string(rd()));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 class PersistenceTest : public ::testing::Test {
 protected:

@@ -1,6 +1,5 @@
 #include "TestSupport.h"
 
-#include <algorithm>
 #include <memory>
 
 #include "numbers/ProcessState.h"
@@ -9,19 +8,6 @@
 #include "persistence/PrefsStore.h"
 
 namespace bz::test {
-
-std::filesystem::path FreshTestDir(const std::string& prefix) {
-    std::string name = "bz_" + prefix;
-    if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info()) {
-        name += std::string("_") + info->test_suite_name() + "_" + info->name();
-    }
-    // Parameterised tests have slashes in their names.
-    std::replace(name.begin(), name.end(), '/', '_');
-    const auto dir = std::filesystem::temp_directory_path() / name;
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
-}
 
 void ProcessTest::SetUp() {
     ResetProcessState();

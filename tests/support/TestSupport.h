@@ -20,6 +20,20 @@ inline constexpr float kTestFrame = 1.0f / 60.0f;
 // ("bz_<prefix>_<suite>_<test>"); any earlier content is removed.
 std::filesystem::path FreshTestDir(const std::string& prefix = "test");
 
+// A fresh folder named after the running test, removed when it goes out of scope. Several in
+// one test get numbered names.
+class TempDir final {
+public:
+    explicit TempDir(const std::string& prefix = "tmp");
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
 // Each test on a fresh process: ResetProcessState, a fresh `dir`, the player store in memory
 // (its files under `dir`), the shared random generator seeded with 7. Tear-down resets again
 // and removes `dir`.
