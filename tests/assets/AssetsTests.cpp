@@ -268,9 +268,7 @@ TEST(AtlasSprites, EveryAnimalHasAPictureAndASilhouetteOfTheSameSize) {
 // sprite names of the island atlas, one per stage.
 TEST(AtlasSprites, SpritesNamedByTheBalanceTablesExist) {
     const fs::path dir = kAssets / "CSV";
-    if (!fs::exists(dir)) {
-        GTEST_SKIP() << "no balance tables yet";
-    }
+    ASSERT_TRUE(fs::exists(dir)) << "no balance tables at " << dir;
     int checked = 0;
     for (const auto& entry : fs::directory_iterator(dir)) {
         if (entry.path().extension() != ".csv") {
@@ -352,9 +350,7 @@ TEST(AtlasSprites, TemplateScanFindsBothReferenceForms) {
 
 TEST(AtlasSprites, SpritesNamedByTheWindowTemplatesExist) {
     const fs::path dir = kAssets / "Prefabs";
-    if (!fs::exists(dir)) {
-        GTEST_SKIP() << "no window templates yet";
-    }
+    ASSERT_TRUE(fs::exists(dir)) << "no window templates at " << dir;
     for (const auto& entry : fs::recursive_directory_iterator(dir)) {
         if (entry.path().extension() != ".json") {
             continue;

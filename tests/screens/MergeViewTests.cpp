@@ -108,6 +108,19 @@ TEST_F(Board, AMergeIntoANewLevelWaitsForTheBalloonAndRunsWhenTheNewAnimalWindow
     EXPECT_EQ(PetAt(0), nullptr);
 }
 
+// Enable when the balloon window lands (register its components in ScreensTest): today the
+// player is sent to a window that cannot open.
+TEST_F(Board, DISABLED_AMergeIntoANewLevelSendsThePlayerToTheBalloonLevel) {
+    Start();
+    Drop(5);
+    Drop(5);
+    Drag(Pit(0), Pit(1));
+    Wait(2.0f);
+    EXPECT_FALSE(UIManager::Instance().IsWindowOpened("MergeView"));
+    EXPECT_TRUE(IsOpen("CraftingView")) << Run("windows");
+    EXPECT_TRUE(Screenshot());
+}
+
 TEST_F(Board, DraggingOntoAnotherLevelSwapsBothRecordsAndViews) {
     Start();
     Drop(1);

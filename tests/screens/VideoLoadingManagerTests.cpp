@@ -142,9 +142,8 @@ TEST_F(VideoFlow, AnOfferWallInPlaceOfTheVideoCompletesWithTrueOnTheMainThread) 
 }
 
 TEST(VideoFlowNoWorld, AskingForTheDispatcherWithoutAWorldFails) {
-    if (World::Current()) {
-        GTEST_SKIP() << "a world is alive";
-    }
+    // A world left alive by an earlier test is that test's fault, and would hide this one.
+    ASSERT_EQ(World::Current(), nullptr) << "a world outlived its test";
     VideoLoadingManager::Reset();
     EXPECT_THROW(VideoLoadingManager::PlayAds("Video_Offline", nullptr, nullptr), std::logic_error);
     EXPECT_TRUE(VideoLoadingManager::IsIdle());

@@ -4,7 +4,6 @@
 
 #include "ShellFixture.h"
 #include "engine/Assets.h"
-#include "engine/Template.h"
 #include "engine/TimerComponent.h"
 #include "persistence/CollectionCatalog.h"
 #include "persistence/CommonDataCollection.h"
@@ -74,12 +73,8 @@ TEST_F(StartupTest, ReturningPlayerIsAskedForTheIslandAndTheBoard) {
     Step(1.7f);
     EXPECT_EQ(requests,
               (std::vector<std::string>{"LoadingView@4", "PlanetUIView@3", "MergeView@3"}));
-    // A window whose template is not there yet records nothing; one that is, opens.
-    for (const char* id : {"PlanetUIView", "MergeView"}) {
-        EXPECT_EQ(UIManager::Instance().IsWindowOpened(id),
-                  TemplateLoader::Instance().Exists(std::string("Prefabs/Windows/") + id))
-            << id;
-    }
+    // That they open is the whole game's test (tests/look/GameStartTests.cpp): here their
+    // components are not registered.
     EXPECT_FALSE(UIManager::Instance().IsWindowOpened("LoadingView"));
 }
 

@@ -19,6 +19,9 @@ void TestWindow::OnWindowOpen() {
     log.push_back(std::string("open ") + GetNode().Name() +
                   (toggle && toggle->IsOn() ? " on" : " off") +
                   (UIManager::Instance().IsWindowOpened(GetNode().Name()) ? " listed" : ""));
+    if (onOpen) {
+        onOpen(*this);
+    }
 }
 
 void TestWindow::OnWindowClose() {
@@ -33,6 +36,7 @@ void WindowTest::SetUp() {
     RegisterShellComponents();
     RegisterComponent<TestWindow>("TestWindow");
     TestWindow::log.clear();
+    TestWindow::onOpen = nullptr;
 
     previousRoot = Assets::Root();
     assets = dir / "assets";
@@ -77,6 +81,7 @@ void WindowTest::SetUp() {
 }
 
 void WindowTest::TearDown() {
+    TestWindow::onOpen = nullptr;
     loop.reset();
     backend.reset();
     world.reset();

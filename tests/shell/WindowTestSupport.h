@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@ namespace bz::test {
 class TestWindow final : public GuiWindow {
 public:
     static inline std::vector<std::string> log;
+    // Runs inside the open hook, after the log line (a hook that opens other windows).
+    static inline std::function<void(TestWindow&)> onOpen;
     int opens = 0;
 
     void OnWindowOpen() override;
