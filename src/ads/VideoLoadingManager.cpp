@@ -9,17 +9,12 @@
 #include "engine/MainThreadQueue.h"
 #include "numbers/ProcessState.h"
 #include "rules/GameServices.h"
+#include "rules/WindowID.h"
 
 namespace bz {
 namespace {
 const bool kForgetsRequest =
     (AddProcessReset(&kForgetsRequest, [] { VideoLoadingManager::Reset(); }), true);
-}  // namespace
-namespace {
-
-constexpr const char* kCommonLoadingView = "CommonLoadingView";
-constexpr int kLayerUiTop = 10;
-
 }  // namespace
 
 void VideoLoadingManager::PlayAds(const std::string& mShowAdPlace,
@@ -72,8 +67,8 @@ void VideoLoadingManager::TryLoadingVideo() {
         return;
     }
     videoStatus = VideoStatus::Loading;
-    if (!WindowService().IsWindowOpen(kCommonLoadingView)) {
-        WindowService().OpenWindow(kCommonLoadingView, kLayerUiTop);
+    if (!WindowService().IsWindowOpen(WindowID::CommonLoadingView)) {
+        WindowService().OpenWindow(WindowID::CommonLoadingView, UILayer::UI_TOP);
     }
     ads.LoadAds();
 }
@@ -102,7 +97,7 @@ void VideoLoadingManager::OnVideoComplete(const std::string& placementId, bool s
     // Taken first: the listener may start the next request.
     auto listener = std::move(onCompleteListener);
     Clear();
-    WindowService().CloseWindow(kCommonLoadingView);
+    WindowService().CloseWindow(WindowID::CommonLoadingView);
     if (listener) {
         listener(shouldReward);
     }
@@ -115,7 +110,7 @@ void VideoLoadingManager::OnVideoFailure(const std::string& placementId) {
     spdlog::info("video {} failed", placementId);
     auto listener = std::move(onFailureListener);
     Clear();
-    WindowService().CloseWindow(kCommonLoadingView);
+    WindowService().CloseWindow(WindowID::CommonLoadingView);
     if (listener) {
         listener();
     }

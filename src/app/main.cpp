@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "ads/AdsServices.h"
 #include "app/EngineDemo.h"
 #include "engine/EngineClock.h"
 #include "engine/Log.h"
@@ -135,6 +136,7 @@ int main(int argc, char** argv) {
     if (!o.demo) {
         bz::RegisterScreenComponents();
         bz::RegisterIslandComponents();
+        bz::InstallAdsServices();
         return RunTheGame(o, dataDir);
     }
     bz::InitLog(dataDir);

@@ -13,6 +13,7 @@
 #include "engine/Component.h"
 #include "engine/Object.h"
 #include "numbers/Color.h"
+#include "engine/ScreenSize.h"
 
 namespace bz {
 
@@ -21,7 +22,7 @@ class World;
 struct PointerEventData;
 
 // Logical screen of the portrait layout.
-inline constexpr glm::vec2 kReferenceResolution{1080.0f, 1920.0f};
+inline constexpr glm::vec2 kReferenceResolution = kLogicalScreenSizeF;
 
 // Root of a display layer. A higher sortingOrder draws above a lower one; within a canvas,
 // hierarchy order (later siblings on top). The canvas node's rect covers the screen.

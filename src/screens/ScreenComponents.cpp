@@ -1,6 +1,5 @@
 #include "screens/ScreenComponents.h"
 
-#include "ads/AdsServices.h"
 #include "engine/Template.h"
 #include "screens/MenuView.h"
 #include "screens/MergeItems.h"
@@ -22,7 +21,6 @@ void RegisterScreenComponents() {
     RegisterComponent<BoxItem>("BoxItem");
     RegisterComponent<MergeAnimalBtn>("MergeAnimalBtn");
     RegisterComponent<UpgradeItem>("UpgradeItem");
-    InstallAdsServices();
 }
 
 }  // namespace bz
