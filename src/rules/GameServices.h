@@ -9,7 +9,7 @@
 
 namespace bz {
 
-// Sound effects by number; the sound manager plays the clip at that index.
+// Sound effects; kEffectClips names each one's clip.
 enum class Effects : int {
     BTN_CLICK = 0,
     WINDOW_TOGGLE = 1,
@@ -25,6 +25,28 @@ enum class Effects : int {
     BALLOON_POP_UP = 11,
     BUILDING_COMPLETE = 12,
     RECYCLE_ANIMAL = 13,
+};
+
+// Every effect with its clip: the file of that name in the effects folder (Audio/Effects/).
+struct EffectClip {
+    Effects effect;
+    std::string_view clip;
+};
+inline constexpr EffectClip kEffectClips[] = {
+    {Effects::BTN_CLICK, "BTN_CLICK"},
+    {Effects::WINDOW_TOGGLE, "WINDOW_TOGGLE"},
+    {Effects::HOORAY, "HOORAY"},
+    {Effects::BALLOON_SNAP, "BALLOON_SNAP"},
+    {Effects::RIGHT_ANSWER, "RIGHT_ANSWER"},
+    {Effects::WRONG_ANSWER, "WRONG_ANSWER"},
+    {Effects::COIN_RAIN, "COIN_RAIN"},
+    {Effects::CLICKER, "CLICKER"},
+    {Effects::NEW_LEVEL, "NEW_LEVEL"},
+    {Effects::MERGE, "MERGE"},
+    {Effects::PROP_LEVEL_UP, "PROP_LEVEL_UP"},
+    {Effects::BALLOON_POP_UP, "BALLOON_POP_UP"},
+    {Effects::BUILDING_COMPLETE, "BUILDING_COMPLETE"},
+    {Effects::RECYCLE_ANIMAL, "RECYCLE_ANIMAL"},
 };
 
 // Windows: opening, closing, asking, and the cloud transition between screens.

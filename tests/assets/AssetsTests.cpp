@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "rules/GameServices.h"
+
 namespace bz {
 namespace {
 
@@ -392,14 +394,16 @@ std::optional<double> OggVorbisSeconds(const std::string& bytes) {
 }
 
 TEST(Sounds, EveryEffectAndTheMusicAreOggVorbisOfFittingLength) {
-    const std::array<const char*, 14> effects = {
-        "BTN_CLICK",         "WINDOW_TOGGLE", "HOORAY",        "BALLOON_SNAP",
-        "RIGHT_ANSWER",      "WRONG_ANSWER",  "COIN_RAIN",     "CLICKER",
-        "NEW_LEVEL",         "MERGE",         "PROP_LEVEL_UP", "BALLOON_POP_UP",
-        "BUILDING_COMPLETE", "RECYCLE_ANIMAL"};
-    for (const char* name : effects) {
-        const auto seconds = OggVorbisSeconds(
-            ReadFile(kAssets / "Audio" / "Effects" / (std::string(name) + ".ogg")));
+    // The clip table names each effect once.
+    std::set<int> named;
+    for (const EffectClip& e : kEffectClips) {
+        EXPECT_TRUE(named.insert(static_cast<int>(e.effect)).second) << e.clip;
+    }
+    EXPECT_EQ(named.size(), static_cast<size_t>(Effects::RECYCLE_ANIMAL) + 1);
+    for (const EffectClip& e : kEffectClips) {
+        const std::string name(e.clip);
+        const auto seconds =
+            OggVorbisSeconds(ReadFile(kAssets / "Audio" / "Effects" / (name + ".ogg")));
         ASSERT_TRUE(seconds) << name;
         EXPECT_GT(*seconds, 0.05) << name;
         EXPECT_LT(*seconds, 4.0) << name;

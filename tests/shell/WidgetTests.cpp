@@ -50,6 +50,7 @@ TEST_F(SoundTest, EffectsGoToTheFirstFreePlayerAndAreDroppedWhenAllAreBusy) {
     EXPECT_EQ(mainPlayer.played.back(), "HOORAY");
     // An effect without a clip does nothing.
     mainPlayer.playing = false;
+    Sound().SetEffectClip(Effects::RECYCLE_ANIMAL, "");
     Sound().PlayEffect(Effects::RECYCLE_ANIMAL);
     EXPECT_EQ(mainPlayer.played.size(), 2u);
 }

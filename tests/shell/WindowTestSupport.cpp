@@ -72,8 +72,9 @@ void WindowTest::SetUp() {
     sound.musicPlayer = &musicPlayer;
     sound.mainEffectPlayer = &mainPlayer;
     sound.auxEffectPlayers = {&auxPlayer};
-    sound.musicClipList = {"BGM_GAME"};
-    sound.effectClipList = {"BTN_CLICK", "WINDOW_TOGGLE", "HOORAY"};
+    // Bare clip names, as the tests count them.
+    sound.musicFolder.clear();
+    sound.effectFolder.clear();
     sound.Init();
 
     backend = std::make_unique<HeadlessBackend>(*world);
