@@ -34,7 +34,6 @@ public:
     void OnEnable() override;
     void OnDisable() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "Canvas"; }
 };
 
 // Alpha and touch switches for a subtree; nested groups multiply alpha and AND the switches
@@ -47,7 +46,6 @@ public:
     bool ignoreParentGroups = false;
 
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "CanvasGroup"; }
 };
 
 // Effective values of the canvas groups from a node up to its canvas.
@@ -89,7 +87,6 @@ public:
     bool preserveAspect = false;
 
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "Image"; }
 };
 
 enum class TextAlign {
@@ -129,13 +126,11 @@ public:
     Text() { raycastTarget = false; }
     void SetText(std::string value) { text = std::move(value); }
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "Text"; }
 };
 
 // Clips hits (and drawing) of its subtree to its rect.
 class RectMask final : public Component {
 public:
-    std::string TypeName() const override { return "RectMask"; }
 };
 
 // Pointer-event listener interfaces; components implement the ones they need.
@@ -214,7 +209,6 @@ public:
     void Update() override;
     void OnDisable() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "Button"; }
 
 private:
     void ShowPressed(bool pressed);

@@ -39,7 +39,6 @@ public:
 
     void Awake() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "AnimalSelectItem"; }
 
 private:
     void SetAttention(bool playing);
@@ -72,7 +71,6 @@ public:
     void Awake() override;
     void OnDestroy() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "AnimalSelectView"; }
 
     // Moves the rows by dy pixels (positive: up), kept within the list.
     void Scroll(float dy);

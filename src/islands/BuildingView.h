@@ -55,7 +55,6 @@ public:
     void Awake() override;
     void OnDestroy() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "BuildingView"; }
 
 private:
     bool bound = false;

@@ -39,7 +39,6 @@ public:
 
     void OnDestroy() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "PlanetUIView"; }
 
 private:
     Subscription tapSubscription;

@@ -27,7 +27,6 @@ public:
     void OnDisable() override;
     void OnDestroy() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "PlanetView"; }
 
 private:
     // Only the centre island's building changes the scene.

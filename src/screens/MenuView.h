@@ -60,7 +60,6 @@ public:
     void OnWindowOpen() override;
     void OnWindowClose() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "MenuView"; }
 
 private:
     void PlayBoostVideo(const char* designAction, const char* placement, int32_t propId);

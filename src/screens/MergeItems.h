@@ -39,7 +39,6 @@ public:
     void OnEnable() override;
     void OnDisable() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "PitItem"; }
 
 private:
     bool clickBound = false;
@@ -70,7 +69,6 @@ public:
 
     void Start() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "PetItem"; }
 
 private:
     bool dragging = false;
@@ -83,7 +81,6 @@ public:
     void OnOpen();
 
     void Start() override;
-    std::string TypeName() const override { return "BoxItem"; }
 
 private:
     bool isVideo = false;
@@ -105,7 +102,6 @@ public:
     void SetStatus(MergeAnimalBtnType type, int32_t b, int32_t unlockLv);
 
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "MergeAnimalBtn"; }
 };
 
 }  // namespace bz

@@ -64,7 +64,6 @@ public:
     void Start() override;
     void OnWindowOpen() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "MergeView"; }
 
 private:
     void OnAnimalMerge(int32_t index);

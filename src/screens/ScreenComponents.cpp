@@ -10,17 +10,17 @@
 namespace bz {
 
 void RegisterScreenComponents() {
-    RegisterComponent<MenuView>("MenuView");
-    RegisterComponent<MergeView>("MergeView");
-    RegisterComponent<NewAnimalView>("NewAnimalView");
-    RegisterComponent<PlayerLvUpView>("PlayerLvUpView");
-    RegisterComponent<OfflineView>("OfflineView");
-    RegisterComponent<UpgradeView>("UpgradeView");
-    RegisterComponent<PitItem>("PitItem");
-    RegisterComponent<PetItem>("PetItem");
-    RegisterComponent<BoxItem>("BoxItem");
-    RegisterComponent<MergeAnimalBtn>("MergeAnimalBtn");
-    RegisterComponent<UpgradeItem>("UpgradeItem");
+    RegisterComponent<MenuView>();
+    RegisterComponent<MergeView>();
+    RegisterComponent<NewAnimalView>();
+    RegisterComponent<PlayerLvUpView>();
+    RegisterComponent<OfflineView>();
+    RegisterComponent<UpgradeView>();
+    RegisterComponent<PitItem>();
+    RegisterComponent<PetItem>();
+    RegisterComponent<BoxItem>();
+    RegisterComponent<MergeAnimalBtn>();
+    RegisterComponent<UpgradeItem>();
 }
 
 }  // namespace bz

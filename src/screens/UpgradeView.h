@@ -32,7 +32,6 @@ public:
 
     void Start() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "UpgradeItem"; }
 };
 
 class UpgradeView final : public GuiWindow {
@@ -50,7 +49,6 @@ public:
     void OnWindowClose() override;
     void OnDestroy() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "UpgradeView"; }
 
 private:
     using Binder = ViewUtils::ItemListBinder<LevelUpCSVAutoModel, UpgradeItem*>;

@@ -63,7 +63,6 @@ public:
 
     void Load(TemplateReader& reader) override;
     void OnDestroy() override;
-    std::string TypeName() const override { return "SoundManager"; }
 
 private:
     std::map<Musics, std::string> dictMusicClip;

@@ -34,7 +34,7 @@ void TestWindow::OnWindowClose() {
 void WindowTest::SetUp() {
     ShellTest::SetUp();
     RegisterShellComponents();
-    RegisterComponent<TestWindow>("TestWindow");
+    RegisterComponent<TestWindow>();
     TestWindow::log.clear();
     TestWindow::onOpen = nullptr;
 

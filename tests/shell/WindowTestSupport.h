@@ -27,7 +27,6 @@ public:
 
     void OnWindowOpen() override;
     void OnWindowClose() override;
-    std::string TypeName() const override { return "TestWindow"; }
 };
 
 class WindowTest : public ShellTest {
