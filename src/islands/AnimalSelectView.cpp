@@ -182,16 +182,16 @@ const std::vector<Ref<AnimalSelectItem>>& AnimalSelectView::Items() const {
 void AnimalSelectView::OnWindowOpen() {
     scrollOffset = 0.0f;
     UpdateView();
-    MessageBus::Instance().Subscribe<Messages::PlanetResidentChange>(
-        this, [this](const Messages::PlanetResidentChange& msg) { OnResidentChanged(msg); });
+    residentSub = MessageBus::Instance().Subscribe<Messages::PlanetResidentChange>(
+        [this](const Messages::PlanetResidentChange& msg) { OnResidentChanged(msg); });
 }
 
 void AnimalSelectView::OnWindowClose() {
-    MessageBus::Instance().Unsubscribe<Messages::PlanetResidentChange>(this);
+    residentSub.Reset();
 }
 
 void AnimalSelectView::OnDestroy() {
-    MessageBus::Instance().Unsubscribe<Messages::PlanetResidentChange>(this);
+    residentSub.Reset();
 }
 
 void AnimalSelectView::OnResidentChanged(const Messages::PlanetResidentChange& /*msg*/) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/Object.h"
+#include "rules/MessageBus.h"
 #include "rules/Messages.h"
 #include "shell/GuiWindow.h"
 #include "shell/ViewUtils.h"
@@ -77,6 +78,7 @@ public:
     float ScrollOffset() const { return scrollOffset; }
 
 private:
+    BusSubscription residentSub;
     void LayoutRows();
     float ContentHeight() const;
 

@@ -56,16 +56,16 @@ void BuildingView::Awake() {
 
 void BuildingView::OnWindowOpen() {
     UpdateView();
-    MessageBus::Instance().Subscribe<Messages::PlanetResidentChange>(
-        this, [this](const Messages::PlanetResidentChange& msg) { OnResidentChanged(msg); });
+    residentSub = MessageBus::Instance().Subscribe<Messages::PlanetResidentChange>(
+        [this](const Messages::PlanetResidentChange& msg) { OnResidentChanged(msg); });
 }
 
 void BuildingView::OnWindowClose() {
-    MessageBus::Instance().Unsubscribe<Messages::PlanetResidentChange>(this);
+    residentSub.Reset();
 }
 
 void BuildingView::OnDestroy() {
-    MessageBus::Instance().Unsubscribe<Messages::PlanetResidentChange>(this);
+    residentSub.Reset();
 }
 
 void BuildingView::OnResidentChanged(const Messages::PlanetResidentChange& /*msg*/) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "rules/MessageBus.h"
 #include "rules/Messages.h"
 #include "shell/GuiWindow.h"
 
@@ -57,6 +58,7 @@ public:
     void Load(TemplateReader& reader) override;
 
 private:
+    BusSubscription residentSub;
     bool bound = false;
 };
 

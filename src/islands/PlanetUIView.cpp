@@ -30,8 +30,8 @@ void PlanetUIView::OnWindowOpen() {
     OnTapListenerChanged(true);
     ui.OpenSceneObjectWindow(WindowID::PlanetView, UILayer::CAMERA_MOTION);
     ui.OpenWindow(WindowID::MenuView, UILayer::OVERLAY);
-    MessageBus::Instance().Subscribe<Messages::PlanetUITapListenerChange>(
-        this, [this](const Messages::PlanetUITapListenerChange& msg) {
+    tapListenerSub = MessageBus::Instance().Subscribe<Messages::PlanetUITapListenerChange>(
+        [this](const Messages::PlanetUITapListenerChange& msg) {
             OnTapListenerChanged(msg.IsActive);
         });
 }
@@ -41,7 +41,7 @@ void PlanetUIView::OnWindowClose() {
         _Timer->SwitchOff();
     }
     OnTapListenerChanged(false);
-    MessageBus::Instance().Unsubscribe<Messages::PlanetUITapListenerChange>(this);
+    tapListenerSub.Reset();
     UIManager& ui = UIManager::Instance();
     ui.CloseSceneObjectWindow(WindowID::PlanetView);
     ui.CloseWindow(WindowID::MenuView);
@@ -49,7 +49,7 @@ void PlanetUIView::OnWindowClose() {
 
 void PlanetUIView::OnDestroy() {
     tapSubscription.Reset();
-    MessageBus::Instance().Unsubscribe<Messages::PlanetUITapListenerChange>(this);
+    tapListenerSub.Reset();
 }
 
 glm::vec2 PlanetUIView::OffsetScreen(glm::vec2 screenPos, glm::vec2 screenSize) {

@@ -5,6 +5,7 @@
 #include <glm/vec2.hpp>
 
 #include "engine/Signal.h"
+#include "rules/MessageBus.h"
 #include "rules/Messages.h"
 #include "shell/GuiWindow.h"
 
@@ -41,6 +42,7 @@ public:
     void Load(TemplateReader& reader) override;
 
 private:
+    BusSubscription tapListenerSub;
     Subscription tapSubscription;
 };
 

@@ -38,16 +38,15 @@ void PlanetView::OnEnable() {
         _CenterIsland->InitAnimal();
     }
     MessageBus& bus = MessageBus::Instance();
-    bus.Subscribe<Messages::PlanetResidentChange>(
-        this, [this](const Messages::PlanetResidentChange& msg) { OnPlanetResidentChange(msg); });
-    bus.Subscribe<Messages::PlanetBuildingUpgrade>(
-        this, [this](const Messages::PlanetBuildingUpgrade& msg) { OnBuildingUpgrade(msg); });
+    residentSub = bus.Subscribe<Messages::PlanetResidentChange>(
+        [this](const Messages::PlanetResidentChange& msg) { OnPlanetResidentChange(msg); });
+    upgradeSub = bus.Subscribe<Messages::PlanetBuildingUpgrade>(
+        [this](const Messages::PlanetBuildingUpgrade& msg) { OnBuildingUpgrade(msg); });
 }
 
 void PlanetView::OnDisable() {
-    MessageBus& bus = MessageBus::Instance();
-    bus.Unsubscribe<Messages::PlanetResidentChange>(this);
-    bus.Unsubscribe<Messages::PlanetBuildingUpgrade>(this);
+    residentSub.Reset();
+    upgradeSub.Reset();
 }
 
 void PlanetView::OnDestroy() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/Component.h"
+#include "rules/MessageBus.h"
 #include "rules/Messages.h"
 
 namespace bz {
@@ -29,6 +30,8 @@ public:
     void Load(TemplateReader& reader) override;
 
 private:
+    BusSubscription residentSub;
+    BusSubscription upgradeSub;
     // Only the centre island's building changes the scene.
     static constexpr int32_t CENTER_BUILDING = 1;
 

@@ -70,8 +70,8 @@ void MenuView::Load(TemplateReader& reader) {
 
 void MenuView::Awake() {
     MessageBus& bus = MessageBus::Instance();
-    bus.Subscribe<Messages::CurrencyChange>(this, [this] { UpdateView(); });
-    bus.Subscribe<Messages::PlayerExpChange>(this, [this] { UpdatePlayerLv(); });
+    currencySub = bus.Subscribe<Messages::CurrencyChange>([this] { UpdateView(); });
+    expSub = bus.Subscribe<Messages::PlayerExpChange>([this] { UpdatePlayerLv(); });
 
     UIManager& ui = UIManager::Instance();
     ui.BindBtnEvent(_BtnSetting, [] {
@@ -107,9 +107,8 @@ void MenuView::Start() {
 }
 
 void MenuView::OnDestroy() {
-    MessageBus& bus = MessageBus::Instance();
-    bus.Unsubscribe<Messages::CurrencyChange>(this);
-    bus.Unsubscribe<Messages::PlayerExpChange>(this);
+    currencySub.Reset();
+    expSub.Reset();
 }
 
 void MenuView::OnWindowOpen() {

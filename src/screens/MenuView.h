@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "rules/MessageBus.h"
 #include "shell/GuiWindow.h"
 
 namespace bz {
@@ -62,6 +63,8 @@ public:
     void Load(TemplateReader& reader) override;
 
 private:
+    BusSubscription currencySub;
+    BusSubscription expSub;
     void PlayBoostVideo(const char* designAction, const char* placement, int32_t propId);
 };
 

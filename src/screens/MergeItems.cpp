@@ -34,13 +34,13 @@ void PitItem::Awake() {
 
 void PitItem::OnEnable() {
     if (!IsLJT()) {
-        MessageBus::Instance().Subscribe<Messages::AnimalLevelChange>(this,
-                                                                      [this] { UpdateLvTxt(); });
+        levelSub =
+            MessageBus::Instance().Subscribe<Messages::AnimalLevelChange>([this] { UpdateLvTxt(); });
     }
 }
 
 void PitItem::OnDisable() {
-    MessageBus::Instance().Unsubscribe<Messages::AnimalLevelChange>(this);
+    levelSub.Reset();
 }
 
 Node* PitItem::ItemNode() const {

@@ -10,6 +10,7 @@
 #include "engine/Ui.h"
 #include "persistence/Records.h"
 #include "rules/AnimalDataManager.h"
+#include "rules/MessageBus.h"
 
 namespace bz {
 
@@ -41,6 +42,7 @@ public:
     void Load(TemplateReader& reader) override;
 
 private:
+    BusSubscription levelSub;
     bool clickBound = false;
 };
 

@@ -78,12 +78,13 @@ PitItem* MergeView::RecyclePit() const {
 
 void MergeView::OnEnable() {
     MessageBus& bus = MessageBus::Instance();
-    bus.Subscribe<Messages::AnimalMerge>(
-        this, [this](const Messages::AnimalMerge& m) { OnAnimalMerge(m.Index); });
-    bus.Subscribe<Messages::AnimalDrop>(
-        this, [this](const Messages::AnimalDrop& m) { OnAnimalDrop(m.Index); });
-    bus.Subscribe<Messages::PlayerLvChange>(this, [this] { OnPlayerLvChange(); });
-    bus.Subscribe<Messages::MergeGridUnlockBtnClick>(this, [this] { OnGridUnlockClick(); });
+    mergeSub = bus.Subscribe<Messages::AnimalMerge>(
+        [this](const Messages::AnimalMerge& m) { OnAnimalMerge(m.Index); });
+    dropSub = bus.Subscribe<Messages::AnimalDrop>(
+        [this](const Messages::AnimalDrop& m) { OnAnimalDrop(m.Index); });
+    playerLvSub = bus.Subscribe<Messages::PlayerLvChange>([this] { OnPlayerLvChange(); });
+    gridUnlockSub =
+        bus.Subscribe<Messages::MergeGridUnlockBtnClick>([this] { OnGridUnlockClick(); });
     subscribed = true;
     if (_Timer) {
         _Timer->SwitchOn([this](Timer& timer) { OnBoxTick(timer); }, nullptr);
@@ -91,11 +92,10 @@ void MergeView::OnEnable() {
 }
 
 void MergeView::OnDisable() {
-    MessageBus& bus = MessageBus::Instance();
-    bus.Unsubscribe<Messages::AnimalMerge>(this);
-    bus.Unsubscribe<Messages::AnimalDrop>(this);
-    bus.Unsubscribe<Messages::PlayerLvChange>(this);
-    bus.Unsubscribe<Messages::MergeGridUnlockBtnClick>(this);
+    mergeSub.Reset();
+    dropSub.Reset();
+    playerLvSub.Reset();
+    gridUnlockSub.Reset();
     subscribed = false;
     if (_Timer) {
         _Timer->SwitchOff();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "rules/AnimalDataManager.h"
+#include "rules/MessageBus.h"
 #include "shell/GuiWindow.h"
 
 namespace bz {
@@ -66,6 +67,10 @@ public:
     void Load(TemplateReader& reader) override;
 
 private:
+    BusSubscription mergeSub;
+    BusSubscription dropSub;
+    BusSubscription playerLvSub;
+    BusSubscription gridUnlockSub;
     void OnAnimalMerge(int32_t index);
     void OnAnimalDrop(int32_t index);
     void OnPlayerLvChange();

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "rules/MessageBus.h"
 #include "shell/GuiWindow.h"
 #include "shell/ViewUtils.h"
 #include "tables/LevelUpCSVAutoModel.h"
@@ -51,6 +52,7 @@ public:
     void Load(TemplateReader& reader) override;
 
 private:
+    BusSubscription buffSub;
     using Binder = ViewUtils::ItemListBinder<LevelUpCSVAutoModel, UpgradeItem*>;
     std::vector<LevelUpCSVAutoModel> rows;
     std::optional<Binder> itemListBinder;

@@ -131,5 +131,32 @@ TEST_F(MessageBusTest, HandlerReplacedDuringDeliveryRunsTheNewOne) {
     EXPECT_EQ(calls, (std::vector<std::string>{"a", "b2"}));
 }
 
+TEST_F(MessageBusTest, AHandleDeliversWhileItLivesAndOutlivingTheBusIsHarmless) {
+    int got = 0;
+    {
+        BusSubscription sub = bus.Subscribe<Messages::AnimalDrop>([&] { ++got; });
+        EXPECT_TRUE(sub.Active());
+        bus.Publish(Messages::AnimalDrop{1});
+        BusSubscription moved = std::move(sub);
+        bus.Publish(Messages::AnimalDrop{2});
+        EXPECT_EQ(bus.ReceiverCount<Messages::AnimalDrop>(), 1u);
+    }
+    bus.Publish(Messages::AnimalDrop{3});
+    EXPECT_EQ(got, 2);
+    EXPECT_EQ(bus.ReceiverCount<Messages::AnimalDrop>(), 0u);
+
+    BusSubscription reset = bus.Subscribe<Messages::AnimalDrop>([&] { ++got; });
+    reset.Reset();
+    EXPECT_FALSE(reset.Active());
+    bus.Publish(Messages::AnimalDrop{4});
+    EXPECT_EQ(got, 2);
+
+    BusSubscription late = bus.Subscribe<Messages::AnimalDrop>([&] { ++got; });
+    MessageBus::DestroyInstance();
+    EXPECT_FALSE(late.Active());
+    late.Reset();  // the bus is gone: nothing to do, and no new bus either
+    EXPECT_EQ(MessageBus::Instance().ReceiverCount<Messages::AnimalDrop>(), 0u);
+}
+
 }  // namespace
 }  // namespace bz

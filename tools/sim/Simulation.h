@@ -179,13 +179,13 @@ public:
         SetToastService(&services);
         SetSessionService(&services);
         auto& bus = MessageBus::Instance();
-        bus.Subscribe<Messages::AnimalMerge>(this, [this](const Messages::AnimalMerge& m) {
+        mergeSub = bus.Subscribe<Messages::AnimalMerge>([this](const Messages::AnimalMerge& m) {
             ++totals.merges;
             const int32_t level = AnimalDataManager::Instance().PitData()[m.Index].level;
             PlayerDataManager::Instance().AddPlayerExp(
                 AnimalDataManager::Instance().GetMergeExp(level));
         });
-        bus.Subscribe<Messages::PlayerLvChange>(this, [] {
+        levelSub = bus.Subscribe<Messages::PlayerLvChange>([] {
             // The level-up window pays the reward of the level just left.
             const int32_t left = CommonDataCollection::PlayerLv() - 1;
             const auto& levels = AutoCsvReaderManager::Instance().PlayerLvCSVAutoModelDic();
@@ -585,6 +585,8 @@ private:
     Options opt;
     FakeClock clock{1'700'000'000'000};
     SimServices services;
+    BusSubscription mergeSub;
+    BusSubscription levelSub;
     MergeBoxTimer boxTimer;
     double playSeconds = 0.0;
     double balloonLeft = 0.0;
