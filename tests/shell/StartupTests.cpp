@@ -1,8 +1,10 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 #include "ShellFixture.h"
+#include "support/LogCapture.h"
 #include "engine/Assets.h"
 #include "engine/TimerComponent.h"
 #include "persistence/CollectionCatalog.h"
@@ -25,6 +27,24 @@ bool Has(const std::vector<std::string>& list, const std::string& item) {
 }
 
 class StartupTest : public GameTest {};
+
+class ThrowsOnUpdate final : public Component {
+public:
+    void Update() override { throw std::runtime_error("broken on purpose"); }
+};
+
+TEST_F(StartupTest, AComponentThatThrowsIsSwitchedOffWithOneLineAndTheGameGoesOn) {
+    LogCapture log;
+    Launch();
+    ThrowsOnUpdate& broken = GetWorld().CreateNode("Broken").AddComponent<ThrowsOnUpdate>();
+    Step(1.7f);
+    EXPECT_FALSE(broken.Enabled());
+    EXPECT_EQ(log.Count("Broken: ThrowsOnUpdate.Update failed: broken on purpose"), 1);
+    // The loading window still ran its course and handed over.
+    EXPECT_FALSE(IsOpen("LoadingView"));
+    EXPECT_TRUE(CDC::GameLv() >= 1);
+    EXPECT_TRUE(Has(requests, "CraftingView@1"));
+}
 
 TEST_F(StartupTest, FirstLaunchHoldsTheLoadingWindowThenStoresTheFirstRunValues) {
     Launch();
