@@ -13,6 +13,7 @@
 #include "engine/fx/Animator.h"
 #include "islands/IslandViewUtils.h"
 #include "persistence/CommonDataCollection.h"
+#include "rules/AnimalDataManager.h"
 #include "rules/BuildingDataManager.h"
 #include "rules/GameServices.h"
 #include "rules/MessageBus.h"
@@ -20,7 +21,6 @@
 #include "shell/SoundManager.h"
 #include "shell/UIManager.h"
 #include "shell/WindowID.h"
-#include "tables/AutoCsvReaderManager.h"
 
 namespace bz {
 
@@ -38,18 +38,11 @@ void AnimalSelectItem::Awake() {
 }
 
 void AnimalSelectItem::UpdateItem(int32_t animalId, bool inUse) {
-    try {
-        const auto& animals = AutoCsvReaderManager::Instance().AnimalCSVAutoModelDic();
-        auto it = animals.find(animalId);
-        if (it == animals.end()) {
-            spdlog::error("AnimalSelectItem: animal {} has no row in the animal table", animalId);
-            return;
-        }
-        config = it->second;
-    } catch (const std::exception& e) {
-        spdlog::error("AnimalSelectItem: animal table unreadable: {}", e.what());
+    const AnimalCSVAutoModel* row = AnimalDataManager::Instance().FindAnimal(animalId);
+    if (!row) {
         return;
     }
+    config = *row;
     isUnlocked = CommonDataCollection::GameUnlockLv() >= config.level;
     isInUse = inUse;
     SetText(_Name, config.name);
@@ -204,22 +197,11 @@ void AnimalSelectView::OnCloseBtnClick() {
 
 void AnimalSelectView::UpdateView() {
     const int32_t buildingId = CommonDataCollection::BuildingId();
-    BuildingData d;
-    const BuildingCSVAutoModel* row = nullptr;
-    try {
-        const auto& table = AutoCsvReaderManager::Instance().BuildingCSVAutoModelDic();
-        auto it = table.find(buildingId);
-        if (it == table.end()) {
-            spdlog::error("AnimalSelectView: building {} has no row in the building table",
-                          buildingId);
-            return;
-        }
-        row = &it->second;
-        d = BuildingDataManager::Instance().GetBuildingData(buildingId);
-    } catch (const std::exception& e) {
-        spdlog::error("AnimalSelectView: building {} unreadable: {}", buildingId, e.what());
+    const BuildingCSVAutoModel* row = BuildingDataManager::Instance().FindBuilding(buildingId);
+    if (!row) {
         return;
     }
+    const BuildingData d = BuildingDataManager::Instance().GetBuildingData(buildingId);
     SetText(_Name, row->name);
     SetText(_Capacity, fmt::format("{}/{}", d.Residents.size(), row->animals.size()));
     entries.clear();

@@ -1,9 +1,5 @@
 #include "islands/PlanetUIView.h"
 
-#include <spdlog/spdlog.h>
-
-#include <exception>
-
 #include "engine/Input.h"
 #include "engine/Node.h"
 #include "engine/Template.h"
@@ -77,14 +73,7 @@ void PlanetUIView::OnTap(Finger& finger) {
         _CoinsParticle->GetNode().SetLocalPosition(local);
         _CoinsParticle->Restart();
     }
-    std::pair<bool, BigNumber> reward;
-    try {
-        reward = PlayerDataManager::Instance().RandomTapCoins();
-    } catch (const std::exception& e) {
-        spdlog::error("PlanetUIView: tap reward unavailable: {}", e.what());
-        return;
-    }
-    const auto& [critical, amount] = reward;
+    const auto [critical, amount] = PlayerDataManager::Instance().RandomTapCoins();
     if (!(BigNumber::Zero() < amount)) {
         return;
     }
@@ -97,13 +86,7 @@ void PlanetUIView::OnTap(Finger& finger) {
 }
 
 void PlanetUIView::OnTimerUpdate(Timer& /*timer*/) {
-    BigNumber idle;
-    try {
-        idle = PlayerDataManager::Instance().IdleCoins();
-    } catch (const std::exception& e) {
-        spdlog::error("PlanetUIView: idle income unavailable: {}", e.what());
-        return;
-    }
+    const BigNumber idle = PlayerDataManager::Instance().IdleCoins();
     if (BigNumber::Zero() < idle) {
         CurrencyDataManager::Instance().CoinsChange(idle, false);
     }

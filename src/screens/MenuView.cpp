@@ -145,11 +145,11 @@ void MenuView::UpdatePlayerLv() {
     if (!_PlayerExpProgress) {
         return;
     }
-    const auto& levels = AutoCsvReaderManager::Instance().PlayerLvCSVAutoModelDic();
     float fill = 1.0f;
-    if (auto row = levels.find(lv); row != levels.end() && row->second.exp > 0) {
+    const PlayerLvCSVAutoModel* row = PlayerDataManager::Instance().FindPlayerLevel(lv);
+    if (row && row->exp > 0) {
         fill = static_cast<float>(static_cast<double>(CommonDataCollection::PlayerExp()) /
-                                  static_cast<double>(row->second.exp));
+                                  static_cast<double>(row->exp));
     }
     _PlayerExpProgress->fillAmount = std::clamp(fill, 0.0f, 1.0f);
 }
