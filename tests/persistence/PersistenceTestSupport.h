@@ -17,13 +17,14 @@ namespace bz::test {
 
 inline constexpr const char* kTestPassword = "0123456789abcdefghijklmnopqrstuv";
 
-class PersistenceTest : public ::testing::Test {
+class PersistenceTest : public ProcessTest {
 protected:
     void SetUp() override {
+        ProcessTest::SetUp();
+        SetClock(&clock_);  // the fresh process starts on the system clock
         InstallStore(std::make_unique<MemoryPrefsStore>());
         RemoteConfigHolder::Instance().SetInterstitialConfig({});
     }
-    void TearDown() override { ResetCollectionInstances(); }
 
     void InstallStore(std::unique_ptr<IPrefsStore> store) {
         ResetCollectionInstances();
@@ -39,7 +40,6 @@ protected:
 
     TempDir dir_;
     FakeClock clock_;
-    ScopedClock scoped_{clock_};
     IPrefsStore* store_ = nullptr;
 };
 

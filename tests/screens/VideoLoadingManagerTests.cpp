@@ -14,15 +14,11 @@
 namespace bz::test {
 namespace {
 
-class VideoFlow : public ::testing::Test {
+class VideoFlow : public ProcessTest {
 protected:
     void SetUp() override {
-        VideoLoadingManager::Reset();
+        ProcessTest::SetUp();
         SetVideoAds(&video);
-    }
-    void TearDown() override {
-        SetVideoAds(nullptr);
-        VideoLoadingManager::Reset();
     }
     void Request(const std::string& place) {
         VideoLoadingManager::PlayAds(
