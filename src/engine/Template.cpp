@@ -8,6 +8,7 @@
 
 #include "engine/Assets.h"
 #include "engine/Component.h"
+#include "engine/Layout.h"
 #include "engine/TimerComponent.h"
 #include "engine/UiAnimation.h"
 #include "engine/World.h"
@@ -34,6 +35,8 @@ ComponentRegistry::ComponentRegistry() {
     add(static_cast<Text*>(nullptr));
     add(static_cast<Button*>(nullptr));
     add(static_cast<RectMask*>(nullptr));
+    add(static_cast<VerticalLayoutGroup*>(nullptr));
+    add(static_cast<ScrollRect*>(nullptr));
     // Templates know the timer by its short name, as its TypeName says.
     Register(TimerComponent().TypeName(), [] { return std::make_unique<TimerComponent>(); });
     add(static_cast<TweenAnimation*>(nullptr));

@@ -6,6 +6,7 @@
 #include "engine/TimerComponent.h"
 #include "engine/World.h"
 #include "engine/fx/ParticleSystem.h"
+#include "numbers/NumberText.h"
 #include "rules/CurrencyDataManager.h"
 #include "rules/MessageBus.h"
 #include "rules/PlayerDataManager.h"
@@ -79,7 +80,7 @@ void PlanetUIView::OnTap(Finger& finger) {
     }
     if (FloatingText* text = critical ? _CriticalText : _HitText) {
         std::string label = "+";
-        label += amount.ToString();
+        label += NumberText::Coins(amount);
         text->PopUp(label, local, true);
     }
     CurrencyDataManager::Instance().CoinsChange(amount, false);

@@ -57,6 +57,15 @@ void CommonDataCollection::SetOfflineTimestamp(int64_t value) {
     Collection().Save();
 }
 
+int64_t CommonDataCollection::OfflinePaidUntil() {
+    return Collection().GetValue<int64_t>(CommonDataKey::OfflinePaidUntil, 0);
+}
+
+void CommonDataCollection::SetOfflinePaidUntil(int64_t value) {
+    Collection().SetValue(CommonDataKey::OfflinePaidUntil, value);
+    Collection().Save();
+}
+
 int32_t CommonDataCollection::GuideStep() {
     return Collection().GetValue<int32_t>(CommonDataKey::GuideStep, 0);
 }
@@ -251,6 +260,38 @@ bool CommonDataCollection::VibrationOn() {
 
 void CommonDataCollection::SetVibrationOn(bool value) {
     Collection().SetValue(CommonDataKey::VibrationOn, value);
+}
+
+int32_t CommonDataCollection::NumberStyle() {
+    return Collection().GetValue<int32_t>(CommonDataKey::NumberStyle, 0);
+}
+
+void CommonDataCollection::SetNumberStyle(int32_t value) {
+    Collection().SetValue(CommonDataKey::NumberStyle, value);
+}
+
+bool CommonDataCollection::ReducedMotion() {
+    return Collection().GetValue<bool>(CommonDataKey::ReducedMotion, false);
+}
+
+void CommonDataCollection::SetReducedMotion(bool value) {
+    Collection().SetValue(CommonDataKey::ReducedMotion, value);
+}
+
+bool CommonDataCollection::ConfirmGemSpending() {
+    return Collection().GetValue<bool>(CommonDataKey::ConfirmGemSpending, true);
+}
+
+void CommonDataCollection::SetConfirmGemSpending(bool value) {
+    Collection().SetValue(CommonDataKey::ConfirmGemSpending, value);
+}
+
+int32_t CommonDataCollection::GemConfirmThreshold() {
+    return Collection().GetValue<int32_t>(CommonDataKey::GemConfirmThreshold, 50);
+}
+
+void CommonDataCollection::SetGemConfirmThreshold(int32_t value) {
+    Collection().SetValue(CommonDataKey::GemConfirmThreshold, value);
 }
 
 int32_t CommonDataCollection::WatchVideoCount() {

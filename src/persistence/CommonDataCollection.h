@@ -32,6 +32,9 @@ public:
     static void SetLastServerTimestampMS(int64_t value);
     static int64_t OfflineTimestamp();
     static void SetOfflineTimestamp(int64_t value);
+    // The latest UTC second offline earnings were paid up to: an absence before it is paid.
+    static int64_t OfflinePaidUntil();
+    static void SetOfflinePaidUntil(int64_t value);
     static int32_t GuideStep();
     static void SetGuideStep(int32_t value);
     static int32_t GameLv();
@@ -76,6 +79,14 @@ public:
     static void SetSoundOn(bool value);
     static bool VibrationOn();
     static void SetVibrationOn(bool value);
+    static int32_t NumberStyle();
+    static void SetNumberStyle(int32_t value);
+    static bool ReducedMotion();
+    static void SetReducedMotion(bool value);
+    static bool ConfirmGemSpending();
+    static void SetConfirmGemSpending(bool value);
+    static int32_t GemConfirmThreshold();
+    static void SetGemConfirmThreshold(int32_t value);
     static int32_t WatchVideoCount();
     static void SetWatchVideoCount(int32_t value);
     static int32_t WatchInterCount();

@@ -13,6 +13,7 @@ struct CommonDataKey final {
     static constexpr const char* IsNewUser = "IsNewUser";
     static constexpr const char* LastServerTimestampMS = "LastServerTimestampMS";
     static constexpr const char* OfflineTimestamp = "OfflineTimestamp";
+    static constexpr const char* OfflinePaidUntil = "OfflinePaidUntil";
     static constexpr const char* GuideStep = "GuideStep";
     static constexpr const char* GameLv = "GameLv";
     static constexpr const char* GameUnlockLv = "GameUnlockLv";
@@ -35,6 +36,12 @@ struct CommonDataKey final {
     static constexpr const char* MusicOn = "MusicOn";
     static constexpr const char* SoundOn = "SoundOn";
     static constexpr const char* VibrationOn = "VibrationOn";
+    // Player settings beyond sound: coin text style (0 letters, 1 scientific), calmer
+    // motion, and a question before spending many gems at once.
+    static constexpr const char* NumberStyle = "NumberStyle";
+    static constexpr const char* ReducedMotion = "ReducedMotion";
+    static constexpr const char* ConfirmGemSpending = "ConfirmGemSpending";
+    static constexpr const char* GemConfirmThreshold = "GemConfirmThreshold";
     static constexpr const char* WatchVideoCount = "WatchVideoCount";
     static constexpr const char* WatchInterCount = "WatchInterCount";
     static constexpr const char* GAID = "GAID";
@@ -55,12 +62,13 @@ struct CommonDataKeyInfo final {
     bool saves;
 };
 
-inline constexpr std::array<CommonDataKeyInfo, 34> kCommonDataKeys{{
+inline constexpr std::array<CommonDataKeyInfo, 39> kCommonDataKeys{{
     {"InstallVersion", CommonDataType::Text, "null", true},
     {"SessionToken", CommonDataType::Text, "null", true},
     {"IsNewUser", CommonDataType::Bool, "true", true},
     {"LastServerTimestampMS", CommonDataType::Int64, "0", true},
     {"OfflineTimestamp", CommonDataType::Int64, "0", true},
+    {"OfflinePaidUntil", CommonDataType::Int64, "0", true},
     {"GuideStep", CommonDataType::Int32, "0", true},
     {"GameLv", CommonDataType::Int32, "1", true},
     {"GameUnlockLv", CommonDataType::Int32, "1", true},
@@ -83,6 +91,10 @@ inline constexpr std::array<CommonDataKeyInfo, 34> kCommonDataKeys{{
     {"MusicOn", CommonDataType::Bool, "true", false},
     {"SoundOn", CommonDataType::Bool, "true", false},
     {"VibrationOn", CommonDataType::Bool, "true", false},
+    {"NumberStyle", CommonDataType::Int32, "0", false},
+    {"ReducedMotion", CommonDataType::Bool, "false", false},
+    {"ConfirmGemSpending", CommonDataType::Bool, "true", false},
+    {"GemConfirmThreshold", CommonDataType::Int32, "50", false},
     {"WatchVideoCount", CommonDataType::Int32, "0", false},
     {"WatchInterCount", CommonDataType::Int32, "0", false},
     {"GAID", CommonDataType::Text, "\"\"", true},

@@ -24,6 +24,8 @@ public:
     static constexpr const char* UpgradeView = "UpgradeView";
     static constexpr const char* QuizView = "QuizView";
     static constexpr const char* RateUsView = "RateUsView";
+    static constexpr const char* ConfirmView = "ConfirmView";
+    static constexpr const char* ReviewDialogView = "ReviewDialogView";
     static constexpr const char* DetectionView = "DetectionView";
     static constexpr const char* StarExchangeView = "StarExchangeView";
     static constexpr const char* OfflineView = "OfflineView";
@@ -59,6 +61,21 @@ public:
     static constexpr const char* CONTENT_COPIED = "Contents has been successfully copied!";
     static constexpr const char* NETWORK_ERROR =
         "A network error occurred, please retry a moment later!";
+    // Format strings: {0}, {1} are filled in where the toast is shown.
+    static constexpr const char* GEMS_CLAIMED = "You have claimed {0} gems";
+    static constexpr const char* COINS_CLAIMED = "You have claimed {0} coins";
+    static constexpr const char* RESIDENT_REVOKED = "{0} has been revoked from the island.";
+    static constexpr const char* RESIDENT_INCOME = "Coins Per Tap ↑: {0}  Coins Per Sec ↑: {1}";
+    static constexpr const char* EXCHANGE_MINIMUM = "You need a minimum of {0} gems to exchange!";
+    static constexpr const char* EXCHANGE_CLAIMED = "You have claimed {0} gems!";
+    static constexpr const char* EXCHANGE_NOT_YET = "The gem exchange is not available yet.";
+    static constexpr const char* SAVE_COPIED = "Save copied to the clipboard and to the backup file.";
+    static constexpr const char* SAVE_COPIED_NO_FILE =
+        "Save copied to the clipboard (the backup file could not be written).";
+    static constexpr const char* SAVE_NOT_BACKED_UP = "Could not back up the save: {0}";
+    static constexpr const char* NO_BACKUP = "No backup found on the clipboard or in the backup file.";
+    static constexpr const char* BACKUP_REFUSED = "This backup can't be restored: {0}";
+    static constexpr const char* SAVE_RESTORED = "Your save has been restored!";
 };
 
 }  // namespace bz

@@ -10,8 +10,10 @@
 #include "engine/Ui.h"
 #include "engine/World.h"
 #include "engine/fx/ParticleSystem.h"
+#include "numbers/NumberText.h"
 #include "numbers/TimeUtils.h"
 #include "persistence/CommonDataCollection.h"
+#include "persistence/PersistenceManager.h"
 #include "rules/AnimalDataManager.h"
 #include "rules/CurrencyDataManager.h"
 #include "rules/GameServices.h"
@@ -104,7 +106,7 @@ void NewAnimalView::OnWindowOpen() {
     config = *row;
     ScreenUtils::SetSprite(_Sprite, ScreenUtils::TableSprite(config->shadow));
     SetText(_SpriteName, config->name);
-    SetText(_CoinsNum, fmt::format("x{0}", config->reward0.ToString()));
+    SetText(_CoinsNum, fmt::format("x{0}", NumberText::Coins(config->reward0)));
     SetText(_GemsNum, fmt::format("x{0}", ScreenUtils::FormatN0(config->reward1)));
     StartSpinner(_BtnVideo, _BtnVideoText, multipliers);
 
@@ -279,7 +281,7 @@ void OfflineView::OnWindowOpen() {
     paid = false;
     SetActive(_BtnClaim, false);
     reward = PlayerDataManager::Instance().GetOfflineCoins();
-    SetText(_Number, reward.ToString());
+    SetText(_Number, NumberText::Coins(reward));
     GetWorld().GetScheduler().Delay(*this, _ClaimDelay, [this] { SetActive(_BtnClaim, true); });
 }
 
@@ -287,8 +289,12 @@ void OfflineView::Pay(int multiplier) {
     paid = true;
     SoundService().PlayEffect(Effects::COIN_RAIN);
     Play(_BurstParticle);
-    CurrencyDataManager::Instance().CoinsChange(reward * static_cast<double>(multiplier), false);
-    CommonDataCollection::SetOfflineTimestamp(TimeUtils::GetCurrentUTCSeconds());
+    {
+        StoreBatch batch;
+        CurrencyDataManager::Instance().CoinsChange(reward * static_cast<double>(multiplier),
+                                                    false);
+        PlayerDataManager::Instance().MarkOfflinePaid();
+    }
     GetWorld().GetScheduler().Invoke(*this, "LateCloseWindow", 1.0f);
 }
 

@@ -5,6 +5,8 @@
 #include "screens/MergeItems.h"
 #include "screens/MergeView.h"
 #include "screens/RewardViews.h"
+#include "screens/StarExchangeView.h"
+#include "screens/SettingView.h"
 #include "screens/UpgradeView.h"
 
 namespace bz {
@@ -16,11 +18,16 @@ void RegisterScreenComponents() {
     RegisterComponent<PlayerLvUpView>();
     RegisterComponent<OfflineView>();
     RegisterComponent<UpgradeView>();
+    RegisterComponent<StarExchangeView>();
     RegisterComponent<PitItem>();
     RegisterComponent<PetItem>();
     RegisterComponent<BoxItem>();
     RegisterComponent<MergeAnimalBtn>();
     RegisterComponent<UpgradeItem>();
+    RegisterComponent<SettingView>();
+    RegisterComponent<RateUsView>();
+    RegisterComponent<ConfirmView>();
+    RegisterComponent<ReviewDialogView>();
 }
 
 }  // namespace bz

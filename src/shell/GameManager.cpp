@@ -7,13 +7,16 @@
 #include <optional>
 
 #include "engine/Assets.h"
+#include "engine/Motion.h"
 #include "engine/Node.h"
 #include "engine/Template.h"
 #include "engine/TimerComponent.h"
 #include "engine/World.h"
+#include "numbers/NumberText.h"
 #include "numbers/TimeUtils.h"
 #include "numbers/VersionUtils.h"
 #include "persistence/CommonDataCollection.h"
+#include "persistence/PersistenceManager.h"
 #include "platform/PlatformServices.h"
 #include "rules/PlayerDataManager.h"
 #include "shell/SoundManager.h"
@@ -89,6 +92,8 @@ void GameManager::InitGameData() {
 
 void GameManager::Start() {
     InitGameData();
+    NumberText::SetStyle(static_cast<NumberStyle>(CommonDataCollection::NumberStyle()));
+    Motion::SetReduced(CommonDataCollection::ReducedMotion());
     Display().SetOrientation(ScreenOrientation::Portrait);
     SoundManager::Instance().PlayMusic(Musics::BGM_GAME);
     fingerDown = GetWorld().GetInput().onFingerDown.Connect(
@@ -106,6 +111,16 @@ void GameManager::OnTimerUpdate(Timer& timer) {
     RewardedVideoPacing().UpdateStatus(dt);
     AdMediation().UpdateBannerStatus(dt);
     PlayerDataManager::Instance().UpdateStaticInterDelta(dt);
+    KeepStorage(dt);
+}
+
+void GameManager::KeepStorage(float dt) {
+    storageClockMs += static_cast<double>(dt) * 1000.0;
+    PersistenceManager& persistence = PersistenceManager::Instance();
+    persistence.StorageTick(static_cast<int64_t>(storageClockMs));
+    if (std::optional<std::string> notice = persistence.TakeStorageNotice()) {
+        UIManager::Instance().ShowToast(*notice);
+    }
 }
 
 void GameManager::OnUserAction(Finger&) {
@@ -119,6 +134,7 @@ void GameManager::StoreOfflineTimestamp() {
 void GameManager::OnApplicationPause(bool paused) {
     if (paused) {
         StoreOfflineTimestamp();
+        PersistenceManager::Instance().FlushStorage();
     } else {
         ActivityReport().ReportUserActiveEvent();
     }
@@ -126,6 +142,7 @@ void GameManager::OnApplicationPause(bool paused) {
 
 void GameManager::OnApplicationQuit() {
     StoreOfflineTimestamp();
+    PersistenceManager::Instance().FlushStorage();
 }
 
 void GameManager::Load(TemplateReader& reader) {

@@ -46,10 +46,13 @@ public:
     void Load(TemplateReader& reader) override;
 
 private:
+    void KeepStorage(float dt);
     static void StoreOfflineTimestamp();
 
     Subscription fingerDown;
     AdPlacementIds adPlacements;
+    // Timer time of the session, pacing the storage's retries and backups.
+    double storageClockMs = 0;
 };
 
 }  // namespace bz

@@ -5,6 +5,7 @@
 #include "numbers/TimeUtils.h"
 #include "persistence/CommonDataCollection.h"
 #include "screens/ScreenComponents.h"
+#include "screens/SettingView.h"
 #include "shell/WindowID.h"
 
 namespace bz::test {
@@ -23,6 +24,7 @@ void ScreensTest::TearDown() {
 void ScreensTest::RegisterComponents() {
     RegisterScreenComponents();
     InstallAdsServices();
+    InstallDesktopReview();
     SetAnalyticsService(&analytics);
 }
 

@@ -7,6 +7,12 @@
 #include "engine/World.h"
 #include "engine/backend/headless/HeadlessRenderer.h"
 #include "numbers/Clock.h"
+#include "persistence/CollectionCatalog.h"
+#include "rules/AnimalDataManager.h"
+#include "rules/BuildingDataManager.h"
+#include "rules/CurrencyDataManager.h"
+#include "rules/MessageBus.h"
+#include "rules/PlayerDataManager.h"
 #include "shell/SoundManager.h"
 #include "shell/Toast.h"
 #include "shell/UIManager.h"
@@ -44,6 +50,23 @@ void GameHarness::Launch() {
     loop = std::make_unique<Loop>(world, &clock);
     driver = std::make_unique<Driver>(world, *backend, *loop, &clock);
     app->RegisterDriverCommands(*driver);
+}
+
+void GameHarness::Relaunch() {
+    app->GetWorld().NotifyQuit();
+    MustRun("state");  // writes every collection to the store
+    renderer.reset();
+    driver.reset();
+    loop.reset();
+    backend.reset();
+    app.reset();
+    ResetCollectionInstances();
+    AnimalDataManager::DestroyInstance();
+    PlayerDataManager::DestroyInstance();
+    BuildingDataManager::DestroyInstance();
+    CurrencyDataManager::DestroyInstance();
+    MessageBus::DestroyInstance();
+    Launch();
 }
 
 void GameHarness::LaunchTo(std::string_view windowId, float seconds) {

@@ -41,6 +41,9 @@ protected:
 
     // Builds the game: its creation runs the launch sequence. Nothing is stepped yet.
     void Launch();
+    // Ends the run as quitting does and builds the game again on the same store: every
+    // collection, manager and the bus read it anew; services and the clock stay.
+    void Relaunch();
     // Launch, then steps `seconds` and asserts that `windowId` is open.
     void LaunchTo(std::string_view windowId, float seconds);
     // Steps the loop frame by frame (1/60 s each); the clock moves with it.

@@ -41,6 +41,14 @@ public:
     void DesignEvent(std::string_view a, std::string_view b) override {
         designEvents.push_back(std::string(a) + ":" + std::string(b));
     }
+    // "Start:Quiz:3" and the like.
+    void ProgressionEvent(ProgressionStatus status, std::string_view a,
+                          std::string_view b) override {
+        const char* what = status == ProgressionStatus::Start      ? "Start:"
+                           : status == ProgressionStatus::Complete ? "Complete:"
+                                                                   : "Fail:";
+        progressions.push_back(what + std::string(a) + ":" + std::string(b));
+    }
     void ShowToast(std::string_view text) override { toasts.emplace_back(text); }
     std::string UserId() const override { return userId; }
 
@@ -57,6 +65,7 @@ public:
     std::vector<std::string> videos;
     std::vector<std::string> interstitials;
     std::vector<std::string> designEvents;
+    std::vector<std::string> progressions;
     std::vector<std::string> toasts;
     int transitions = 0;
 };

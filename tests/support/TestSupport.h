@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 
 namespace bz::test {
@@ -33,6 +34,13 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// Makes `folder` read as the shipped assets and points the assets root at it until the next
+// ResetProcessState. Each entry is linked; the files of the `oneByOne` subfolders are linked
+// one by one, so a test can replace some (remove the link first: writing through it would
+// change the shipped file). Returns the shipped root.
+std::filesystem::path UseLinkedAssets(const std::filesystem::path& folder,
+                                      std::initializer_list<const char*> oneByOne = {"Json"});
 
 // Each test on a fresh process: ResetProcessState, a fresh `dir`, the player store in memory
 // (its files under `dir`), the shared random generator seeded with 7. Tear-down resets again
