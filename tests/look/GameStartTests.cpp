@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "ads/AdsServices.h"
+#include "balloon/CraftingComponents.h"
 #include "engine/render/MediaComponents.h"
 #include "islands/IslandComponents.h"
 #include "persistence/CommonDataCollection.h"
+#include "quiz/QuizView.h"
 #include "screens/ScreenComponents.h"
+#include "screens/SettingView.h"
 #include "shell/WindowID.h"
 #include "support/GameHarness.h"
 
@@ -20,7 +23,10 @@ protected:
         RegisterRenderComponents();
         RegisterScreenComponents();
         RegisterIslandComponents();
+        RegisterQuizComponents();
+        RegisterCraftingComponents();
         InstallAdsServices();
+        InstallDesktopReview();
     }
 };
 
@@ -35,9 +41,7 @@ TEST_F(GameStart, AReturningPlayerSeesTheIslandAndTheBoard) {
     EXPECT_TRUE(Screenshot());
 }
 
-// Enable when the balloon window lands (register its components above): today the new player
-// is sent to a window that cannot open and sees an empty screen.
-TEST_F(GameStart, DISABLED_ANewPlayerSeesTheFirstBalloonLevelAndTheGuide) {
+TEST_F(GameStart, ANewPlayerSeesTheFirstBalloonLevelAndTheGuide) {
     Launch();
     Step(2.0f);
     EXPECT_FALSE(IsOpen(WindowID::LoadingView));
@@ -46,8 +50,7 @@ TEST_F(GameStart, DISABLED_ANewPlayerSeesTheFirstBalloonLevelAndTheGuide) {
     EXPECT_TRUE(Screenshot());
 }
 
-// Enable when the balloon window lands.
-TEST_F(GameStart, DISABLED_APlayerWhoLeftDuringTheFirstBalloonLevelSeesItAgain) {
+TEST_F(GameStart, APlayerWhoLeftDuringTheFirstBalloonLevelSeesItAgain) {
     CDC::SetIsNewUser(false);
     CDC::SetGameUnlockLv(0);
     CDC::SetGuideStep(5);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "ScreensFixture.h"
+#include "balloon/CraftingComponents.h"
+#include "engine/render/MediaComponents.h"
 #include "engine/Node.h"
 #include "engine/World.h"
 #include "persistence/AdsDataCollection.h"
@@ -21,6 +23,12 @@ namespace {
 
 class Board : public ScreensTest {
 protected:
+    // A merge into a new level opens the balloon window.
+    void RegisterComponents() override {
+        ScreensTest::RegisterComponents();
+        RegisterRenderComponents();
+        RegisterCraftingComponents();
+    }
     static std::string Pit(int i) { return "MergeView/_PitsTranform/" + std::to_string(i); }
     int Level(int i) {
         return AnimalDataManager::Instance().PitData()[static_cast<size_t>(i)].level;
@@ -108,9 +116,7 @@ TEST_F(Board, AMergeIntoANewLevelWaitsForTheBalloonAndRunsWhenTheNewAnimalWindow
     EXPECT_EQ(PetAt(0), nullptr);
 }
 
-// Enable when the balloon window lands (register its components in ScreensTest): today the
-// player is sent to a window that cannot open.
-TEST_F(Board, DISABLED_AMergeIntoANewLevelSendsThePlayerToTheBalloonLevel) {
+TEST_F(Board, AMergeIntoANewLevelSendsThePlayerToTheBalloonLevel) {
     Start();
     Drop(5);
     Drop(5);
