@@ -35,6 +35,9 @@ public:
     static constexpr const char* MapView = "MapView";
     static constexpr const char* CloudTransition = "CloudTransition";
     static constexpr const char* Toast = "Toast";
+    // The house advert that stands in for an ad network's full-screen advert, and its banner.
+    static constexpr const char* AdvertView = "AdvertView";
+    static constexpr const char* BannerAdView = "BannerAdView";
 };
 
 // Display layers: each names one canvas and one camera; a higher layer draws on top.

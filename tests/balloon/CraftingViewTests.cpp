@@ -20,10 +20,6 @@
 namespace bz::test {
 namespace {
 
-bool IsOpen(const char* id) {
-    return UIManager::Instance().IsWindowOpened(id);
-}
-
 class Crafting : public CraftingTest {
 protected:
     // A fork: 0 -- 1 -- 3 along the bottom, 2 above 1; the path folds back over 1_2.
