@@ -29,12 +29,11 @@ const BaseCSVAutoModel& Settings() {
 }
 
 const AnimalCSVAutoModel& AnimalRow(int32_t animalId) {
-    const auto& dict = AutoCsvReaderManager::Instance().AnimalCSVAutoModelDic();
-    auto found = dict.find(animalId);
-    if (found == dict.end()) {
+    const auto* row = FindRow(AutoCsvReaderManager::Instance().AnimalCSVAutoModelDic(), animalId);
+    if (!row) {
         throw std::out_of_range("animal table has no animal " + std::to_string(animalId));
     }
-    return found->second;
+    return *row;
 }
 
 MergePitData NewPit(int32_t index, int32_t gridsCount) {
@@ -542,18 +541,22 @@ int32_t AnimalDataManager::GetMergeExp(int32_t level) const {
 }
 
 PlayerDataManager::ExpGain AnimalDataManager::CreditMergeExp(int32_t level) {
-    const auto& animals = AutoCsvReaderManager::Instance().AnimalCSVAutoModelDic();
-    auto row = animals.find(level);
-    if (row == animals.end()) {
+    const AnimalCSVAutoModel* row = FindAnimal(level);
+    if (!row) {
         return {};
     }
     try {
-        return PlayerDataManager::Instance().CreditPlayerExp(row->second.exp);
+        return PlayerDataManager::Instance().CreditPlayerExp(row->exp);
     } catch (const std::out_of_range& e) {
         // Past the player-level table the merge still counts; it just earns nothing.
         spdlog::warn("merge experience not added: {}", e.what());
         return {};
     }
+}
+
+const AnimalCSVAutoModel* AnimalDataManager::FindAnimal(int32_t animalId) const {
+    return missingRows.Find(AutoCsvReaderManager::Instance().AnimalCSVAutoModelDic(), "animal",
+                            animalId);
 }
 
 bool MergeBoxTimer::Tick(float deltaSeconds) {

@@ -10,6 +10,8 @@
 #include "numbers/Singleton.h"
 #include "persistence/Records.h"
 #include "rules/PlayerDataManager.h"
+#include "rules/TableLookup.h"
+#include "tables/AnimalCSVAutoModel.h"
 
 namespace bz {
 
@@ -117,10 +119,14 @@ public:
     int32_t GetMergeExp(int32_t level) const;
     // Stores the experience of a merge into level (part of the merge's write).
     PlayerDataManager::ExpGain CreditMergeExp(int32_t level);
+    // The animal's table row, or null (logged once) when the table has none.
+    const AnimalCSVAutoModel* FindAnimal(int32_t animalId) const;
 
 private:
     friend class Singleton<AnimalDataManager>;
     AnimalDataManager() = default;
+
+    mutable MissingRows missingRows;
 
     // Makes sure the collection holds a whole board.
     void EnsureBoard();

@@ -9,6 +9,8 @@
 #include "numbers/BigNumber.h"
 #include "numbers/Singleton.h"
 #include "persistence/Records.h"
+#include "rules/TableLookup.h"
+#include "tables/PlayerLvCSVAutoModel.h"
 
 namespace bz {
 
@@ -56,6 +58,8 @@ public:
     };
     ExpGain CreditPlayerExp(int64_t exp);
     void AnnouncePlayerExp(ExpGain gain);
+    // The player level's table row, or null (logged once) when the table has none.
+    const PlayerLvCSVAutoModel* FindPlayerLevel(int32_t level) const;
 
     // Free coins.
     int64_t FreeCoinsCountDown();
@@ -99,6 +103,8 @@ public:
 private:
     friend class Singleton<PlayerDataManager>;
     PlayerDataManager() = default;
+
+    mutable MissingRows missingRows;
 
     std::optional<bz::MergeBoxRewardData> mergeBoxRewardData;
     float staticInterDelta = 0.0f;

@@ -1,6 +1,5 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +12,7 @@
 #include "engine/TimerComponent.h"
 #include "engine/World.h"
 #include "numbers/JsonLimits.h"
+#include "support/TestSupport.h"
 
 namespace bz {
 namespace {
@@ -44,7 +44,7 @@ class TemplateTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Assets::SetRoot(BZ_ENGINE_TEST_ASSETS);
-        RegisterComponent<TestView>("TestView");
+        RegisterComponent<TestView>();
         TemplateLoader::Instance().ClearCache();
     }
     void TearDown() override { Assets::SetRoot(BZ_ASSETS_DIR); }
@@ -137,8 +137,8 @@ TEST_F(TemplateTest, MissingAndBrokenTemplatesAreReported) {
 
 // Hostile template files: a clear error each, never a crash, whatever the depth or size.
 TEST_F(TemplateTest, TooDeepOrTooBigFilesAreRefusedWithTheReason) {
-    const std::filesystem::path root = std::filesystem::temp_directory_path() /
-                                       ("bz-template-limits-" + std::to_string(::getpid()));
+    const test::TempDir assets("templates");
+    const std::filesystem::path& root = assets.path();
     std::filesystem::create_directories(root / "Prefabs");
     Assets::SetRoot(root);
     struct Case {
@@ -178,7 +178,6 @@ TEST_F(TemplateTest, TooDeepOrTooBigFilesAreRefusedWithTheReason) {
         EXPECT_THAT(r.error, ::testing::HasSubstr(c.name));
         EXPECT_THAT(r.error, ::testing::HasSubstr(c.says));
     }
-    std::filesystem::remove_all(root);
 }
 
 TEST_F(TemplateTest, ClonesMapInsideReferencesAndKeepOutsideOnes) {
