@@ -60,6 +60,21 @@ class Tables:
         for level in sorted(animals)[1:]:
             self.made[level] = 2 * self.made[level - 1] + int(animals[level]["exp"])
         self.need = {lv: int(r["exp"]) for lv, r in read_table(assets, "player_lv").items()}
+        self.price = {lv: (r["price"], float(r["price_coeff"])) for lv, r in animals.items()}
+
+    def price_of_purchases(self, before, after):
+        """What the purchases made between two states cost: the n-th purchase of an animal
+        costs its price times (1 + coeff * n)."""
+        total = 0.0
+        for level, count in after.items():
+            text, coeff = self.price[level]
+            try:
+                base = coins_value(text)
+            except KeyError:
+                return float("inf")  # a unit this script does not read: no coin check
+            for n in range(before.get(level, 0), count):
+                total += base * (1 + coeff * n)
+        return total
 
     def total_exp(self, common):
         """All experience the player holds: the levels passed plus the experience within."""
@@ -204,7 +219,7 @@ def merge_exp_problem(snap, tables):
     return None
 
 
-def check(before, after, max_price, failures, round_no, tables):
+def check(before, after, failures, round_no, tables):
     """Compares the state after a restart with the last one a completed command saved."""
     problems = []
     exp_problem = merge_exp_problem(after, tables)
@@ -226,7 +241,7 @@ def check(before, after, max_price, failures, round_no, tables):
     if after.board < before.board and after.purchases <= before.purchases:
         problems.append(f"board went back from {before.board} to {after.board}")
     tolerance = coins_step(before.coins_text) + coins_step(after.coins_text)
-    allowed = (after.purchases - before.purchases) * max_price + tolerance
+    allowed = tables.price_of_purchases(before.bought, after.bought) + tolerance
     coin_loss = before.coins - after.coins
     if coin_loss > allowed:
         problems.append(f"coins went from {before.coins_text} to {after.coins_text}")
@@ -261,7 +276,6 @@ def main():
     seed_save(args.save_tool, data_dir)
     failures = []
     last = None  # the last state a completed command saved
-    max_price = 0.0
     largest_lost_purchases = 0
     largest_lost_coins = 0.0
     kills_during_start = 0
@@ -303,7 +317,7 @@ def main():
             game.kill()
             continue
         if last is not None:
-            lp, lc = check(last, first, max_price, failures, round_no, tables)
+            lp, lc = check(last, first, failures, round_no, tables)
             largest_lost_purchases = max(largest_lost_purchases, lp)
             largest_lost_coins = max(largest_lost_coins, lc)
         elif first.board != first.paid:
@@ -333,8 +347,6 @@ def main():
             if now is None:
                 break
             actions += 1
-            if now.purchases == last.purchases + 1:
-                max_price = max(max_price, last.coins - now.coins + coins_step(last.coins_text))
             last = now
         killer.join()
         game.kill()
