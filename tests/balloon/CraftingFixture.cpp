@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
 #include <fstream>
+#include <glm/trigonometric.hpp>
 
 #include "balloon/BGroup.h"
 #include "balloon/BalloonTemplate.h"
@@ -173,6 +175,67 @@ void CraftingTest::SnapTo(int32_t point) {
     const glm::vec2 from = a + (b - a) * 0.25f;
     Run(fmt::format("drag {} {} {} {} 0.3", from.x, from.y, b.x, b.y));
     Wait(0.1f);
+}
+
+void CraftingTest::SweepTo(int32_t point, float fromDegrees, float toDegrees) {
+    const Camera* camera = UIManager::Instance().GetCamera(1);
+    const glm::vec2 size = GetWorld().ScreenSize();
+    const glm::vec2 anchor = WorldToScreen(camera, View()._ActiveGroup->AnchorPos());
+    const glm::vec2 target = WorldToScreen(
+        camera, View().groupData.PointList.at(static_cast<size_t>(point)).Position);
+    const glm::vec2 d = target - anchor;
+    const float base = glm::degrees(std::atan2(d.x, d.y));
+    const float radius = std::max(60.0f, glm::length(d));
+    auto at = [&](float degrees) {
+        const float a = glm::radians(base + degrees);
+        return TopLeftFromScreen(anchor + radius * glm::vec2(std::sin(a), std::cos(a)), size);
+    };
+    backend->FingerDown(0, at(fromDegrees));
+    Wait(0.05f);
+    const int steps = 16;
+    for (int i = 1; i <= steps; ++i) {
+        const float t = static_cast<float>(i) / steps;
+        backend->FingerMove(0, at(fromDegrees + (toDegrees - fromDegrees) * t));
+        Wait(1.0f / 60.0f);
+    }
+    Wait(0.1f);
+    backend->FingerUp(0, at(toDegrees));
+    Wait(0.1f);
+}
+
+bool CraftingTest::SnapLikeAPlayer(int32_t point) {
+    CraftingView& view = View();
+    const size_t before = view.solutionList.size();
+    // In from nearby, then from far round (so the balloon first leaves every marker it
+    // touches), ending on the target's direction or a little to the side of it.
+    std::vector<std::pair<float, float>> sweeps;
+    for (float from : {40.0f, 100.0f}) {
+        for (float side : {1.0f, -1.0f}) {
+            for (float to : {0.0f, 4.0f, 8.0f, 12.0f}) {
+                sweeps.emplace_back(side * from, side * to);
+            }
+        }
+    }
+    for (int attempt = -1; attempt < static_cast<int>(sweeps.size()); ++attempt) {
+        if (attempt < 0) {
+            SnapTo(point);
+        } else {
+            SweepTo(point, sweeps[static_cast<size_t>(attempt)].first,
+                    sweeps[static_cast<size_t>(attempt)].second);
+        }
+        if (view.solutionList.size() == before + 1 && view.solutionList.back() == point) {
+            return true;
+        }
+        if (view.solutionList.size() > before && !view.isLocked) {
+            // Landed on a neighbour instead: take it back and try another way.
+            Run("press CraftingView/_BtnStepBack");
+            Wait(0.2f);
+        }
+        if (view.solutionList.size() != before) {
+            return false;
+        }
+    }
+    return false;
 }
 
 void CraftingTest::Walk(const std::vector<int32_t>& path) {

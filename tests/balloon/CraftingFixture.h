@@ -58,6 +58,13 @@ protected:
     // A real finger: down beside the anchor, along towards the point, up on it.
     void SnapTo(int32_t point);
     void Walk(const std::vector<int32_t>& path);
+    // A finger circling the anchor: down at (target's angle + fromDegrees), sweeping to
+    // (target's angle + toDegrees), up there. Angles grow clockwise on screen.
+    void SweepTo(int32_t point, float fromDegrees, float toDegrees);
+    // Folds onto the point the way a player would: straight at it, else sweeping in from either
+    // side, stepping back whenever the balloon landed on another marker. False when every way
+    // failed.
+    bool SnapLikeAPlayer(int32_t point);
     // Waits through the success sequence and the cloud transition.
     void WaitForPass();
 

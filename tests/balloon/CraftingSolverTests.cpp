@@ -43,8 +43,7 @@ TEST_F(CraftingSolver, SolvesEveryShippedLevelByDragging) {
         const std::vector<int32_t> solution = view.groupData.Solution;
         size_t walked = 1;
         for (size_t i = 1; i < solution.size(); ++i) {
-            SnapTo(solution[i]);
-            if (view.solutionList.size() != i + 1 || view.solutionList.back() != solution[i]) {
+            if (!SnapLikeAPlayer(solution[i])) {
                 break;
             }
             walked = i + 1;
