@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 #include <limits>
 
-#include "shell/ResourcePool.h"
+#include "engine/Assets.h"
 
 namespace bz {
 
@@ -386,8 +386,10 @@ LevelLoad ParseLevel(std::string_view text, std::string_view name) {
 }
 
 LevelLoad LoadLevel(std::string_view jsonName) {
-    const std::string name = fmt::format("{}{}", ResourcePool::JsonDir, jsonName);
-    std::optional<std::string> text = ResourcePool::Instance().GetJsonString(jsonName);
+    // The same file ResourcePool::GetJsonString reads ("Json/<name>.json"), without the pool,
+    // so the loader builds and fuzzes on its own.
+    const std::string name = fmt::format("Json/{}", jsonName);
+    std::optional<std::string> text = Assets::ReadText(name, ".json");
     if (!text) {
         LevelLoad out;
         out.error = fmt::format("{}: level file not found", name);

@@ -71,11 +71,12 @@ void StyleImGui() {
 
 // A mode button: white text while its mode is on.
 bool ModeButton(const char* caption, const char* gloss, bool on) {
+    // The id stays the same while the caption changes.
     if (on) {
         ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.20f, 0.62f, 0.95f, 1.0f));
         ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1, 1, 1, 1));
     }
-    const bool pressed = ImGui::Button(fmt::format("{}  ({})", caption, gloss).c_str());
+    const bool pressed = ImGui::Button(fmt::format("{}  ({})###{}", caption, gloss, gloss).c_str());
     if (on) {
         ImGui::PopStyleColor(2);
     }
@@ -107,6 +108,20 @@ EditorPanel::EditorPanel(SceneEditor& editor) : editor_(editor) {
     pathText = editor_.LineOrderText();
 }
 
+void EditorPanel::Remember(const std::string& label) {
+    const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+    rects_[label] = PanelRect{a.x, a.y, b.x, b.y};
+}
+
+std::optional<PanelRect> EditorPanel::Rect(const std::string& label) const {
+    for (const auto& [name, rect] : rects_) {
+        if (name.rfind(label, 0) == 0) {
+            return rect;
+        }
+    }
+    return std::nullopt;
+}
+
 void EditorPanel::Draw() {
     DrawGuides();
     ImGui::SetNextWindowPos(ImVec2(20, 20), ImGuiCond_Always);
@@ -118,29 +133,35 @@ void EditorPanel::Draw() {
                    editor_.EditState() == SceneEditState::EditNode)) {
         editor_.EditNode();
     }
+    Remember("EditNode");
     ImGui::SameLine();
     if (ModeButton(editor_.PreviewCaption(), "preview",
                    editor_.EditState() == SceneEditState::Preview)) {
         editor_.Preview();
     }
+    Remember("Preview");
     ImGui::SameLine();
     if (ImGui::Button("Step back")) {
         editor_.PrevStep();
     }
+    Remember("Step back");
     if (ImGui::Button("Save")) {
         editor_.OnLineOrderInputComplete(pathText);
         editor_.Save();
     }
+    Remember("Save");
     ImGui::SameLine();
     if (ImGui::Button("Load")) {
         if (editor_.LoadExisting()) {
             pathText = editor_.LineOrderText();
         }
     }
+    Remember("Load");
     ImGui::SameLine();
     if (ImGui::Button("Clear")) {
         editor_.ClearNodes();
     }
+    Remember("Clear");
 
     ImGui::PushItemWidth(200.0f);
     ImGui::InputInt("Level", &editor_._Level);
@@ -151,6 +172,7 @@ void EditorPanel::Draw() {
     ImGui::PopItemWidth();
     ImGui::PushItemWidth(620.0f);
     ImGui::InputText("Path", &pathText);
+    Remember("Path");
     if (ImGui::IsItemDeactivatedAfterEdit()) {
         editor_.OnLineOrderInputComplete(pathText);
     }
@@ -186,9 +208,18 @@ public:
                                e.type == SDL_MOUSEMOTION || e.type == SDL_MOUSEWHEEL;
             const bool keys = e.type == SDL_KEYDOWN || e.type == SDL_KEYUP ||
                               e.type == SDL_TEXTINPUT;
-            // A press that started on the panel stays the panel's.
-            if ((mouse && io.WantCaptureMouse) || (keys && io.WantCaptureKeyboard)) {
+            // A press that started on the panel stays the panel's; one that started on the
+            // board stays the board's until it is released, wherever that happens.
+            if (mouse && !boardHasMouse_ && io.WantCaptureMouse) {
                 continue;
+            }
+            if (keys && io.WantCaptureKeyboard) {
+                continue;
+            }
+            if (e.type == SDL_MOUSEBUTTONDOWN) {
+                boardHasMouse_ = true;
+            } else if (e.type == SDL_MOUSEBUTTONUP) {
+                boardHasMouse_ = false;
             }
             keepGoing = sdl_.Handle(world, e) && keepGoing;
         }
@@ -222,6 +253,7 @@ public:
 private:
     SdlBackend& sdl_;
     EditorPanel& panel_;
+    bool boardHasMouse_ = false;
 };
 
 }  // namespace
@@ -260,6 +292,82 @@ int RunEditorWindow(const std::filesystem::path& assetsDir, int level) {
     return 0;
 }
 
+HeadlessPanel::HeadlessPanel(World& world, SceneEditor& editor, HeadlessRenderer& renderer)
+    : world_(world), renderer_(renderer), panel_(editor) {
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = ImVec2(BalloonBoard::Width, BalloonBoard::Height);
+    // No platform back end here: keys are indexed by their ImGuiKey value.
+    for (int k = 0; k < ImGuiKey_COUNT; ++k) {
+        io.KeyMap[k] = k;
+    }
+    StyleImGui();
+    LoadFonts();
+    ImGui_ImplSDLRenderer_Init(renderer_.GetRenderer().Sdl());
+    Frame();  // lays the panel out
+}
+
+HeadlessPanel::~HeadlessPanel() {
+    ImGui_ImplSDLRenderer_Shutdown();
+    ImGui::DestroyContext();
+}
+
+void HeadlessPanel::Frame() {
+    world_.Step(1.0f / 60.0f);
+    ImGuiIO& io = ImGui::GetIO();
+    io.DeltaTime = 1.0f / 60.0f;
+    ImGui_ImplSDLRenderer_NewFrame();
+    ImGui::NewFrame();
+    panel_.Draw();
+    ImGui::Render();
+    renderer_.Draw(world_);
+    ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+}
+
+bool HeadlessPanel::Click(const std::string& label) {
+    const std::optional<PanelRect> r = panel_.Rect(label);
+    if (!r) {
+        return false;
+    }
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = ImVec2((r->x0 + r->x1) * 0.5f, (r->y0 + r->y1) * 0.5f);
+    Frame();
+    io.MouseDown[0] = true;
+    Frame();
+    io.MouseDown[0] = false;
+    Frame();
+    io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+    Frame();
+    return true;
+}
+
+bool HeadlessPanel::TypePath(const std::string& text) {
+    if (!Click("Path")) {
+        return false;
+    }
+    ImGuiIO& io = ImGui::GetIO();
+    // Select all and type over it, then Enter ends the edit.
+    io.KeyCtrl = true;
+    io.KeysDown[io.KeyMap[ImGuiKey_A]] = true;
+    Frame();
+    io.KeysDown[io.KeyMap[ImGuiKey_A]] = false;
+    io.KeyCtrl = false;
+    io.AddInputCharactersUTF8(text.c_str());
+    Frame();
+    io.KeysDown[io.KeyMap[ImGuiKey_Enter]] = true;
+    Frame();
+    io.KeysDown[io.KeyMap[ImGuiKey_Enter]] = false;
+    Frame();
+    return true;
+}
+
+bool HeadlessPanel::Screenshot(const std::string& file) {
+    Frame();
+    return SavePng(renderer_.Surface(), file);
+}
+
 int PanelScreenshot(const std::filesystem::path& assetsDir, int level, const std::string& file,
                     std::ostream& err) {
     World world;
@@ -272,35 +380,12 @@ int PanelScreenshot(const std::filesystem::path& assetsDir, int level, const std
     editor._Level = level;
     editor.LoadExisting();
     editor.Preview();
-    world.Step(1.0f / 60.0f);
-
-    IMGUI_CHECKVERSION();
-    ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = ImVec2(BalloonBoard::Width, BalloonBoard::Height);
-    StyleImGui();
-    LoadFonts();
-    ImGui_ImplSDLRenderer_Init(renderer.GetRenderer().Sdl());
-    EditorPanel panel(editor);
-    int status = 0;
-    // Two frames: the first lays the panel out.
-    for (int frame = 0; frame < 2; ++frame) {
-        io.DeltaTime = 1.0f / 60.0f;
-        ImGui_ImplSDLRenderer_NewFrame();
-        ImGui::NewFrame();
-        panel.Draw();
-        ImGui::Render();
-        renderer.Draw(world);
-        ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
-    }
-    if (!SavePng(renderer.Surface(), file)) {
+    HeadlessPanel panel(world, editor, renderer);
+    if (!panel.Screenshot(file)) {
         err << "error: could not write " << file << "\n";
-        status = 1;
+        return 1;
     }
-    ImGui_ImplSDLRenderer_Shutdown();
-    ImGui::DestroyContext();
-    return status;
+    return 0;
 }
 
 }  // namespace bz

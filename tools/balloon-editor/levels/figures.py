@@ -8,21 +8,21 @@ walk over all its edges, scales it into the play area and saves it with the edit
 
 # level: (animal, start point, points, chains, spurs[, explicit path])
 FIGURES = {
-    1: ("Chick", "beak",
-        "beak 100 62; crown 58 100; tail 0 78; belly 24 8; chest 72 12; throat 80 46",
-        [], "", "beak crown tail belly chest throat beak"),
+    1: ("Chick", "top",
+        "top 46 100; back 4 64; tail 18 8; belly 76 8; chest 92 50; beak 118 72",
+        [], "", "top back tail belly chest beak top"),
     2: ("Mouse", "tail",
-        "tail 0 0; rump 24 18; ear1 40 76; ear2 64 88; head 66 56; nose 100 20",
+        "tail 0 30; rump 30 14; ear1 38 62; ear2 62 88; head 68 52; nose 104 14",
         ["tail rump ear1 ear2 head nose rump"], ""),
     3: ("Snail", "low",
         "low 20 10; right 66 48; top 38 90; left 2 54; head 98 10; ant 106 44",
         ["low right top left low head ant"], ""),
-    4: ("Ladybug", "nt",
-        "nose 100 48; nt 80 66; top 46 90; rear 6 52; bot 42 8; nb 80 30",
-        ["nt top rear bot nb nt nose nb"], ""),
-    5: ("Bee", "b",
-        "b 60 82; a 28 78; sting 0 48; d 28 20; c 60 16; head 96 50",
-        ["b a sting d c head b c"], ""),
+    4: ("Ladybug", "neckL",
+        "head 50 100; neckL 28 80; neckR 72 80; left 0 40; bottom 50 0; right 100 40",
+        ["neckL head neckR neckL left bottom right neckR"], ""),
+    5: ("Bee", "left",
+        "top 50 84; wl 0 90; wr 100 90; left 34 46; right 66 46; sting 50 0",
+        ["left wl top wr right sting left right"], ""),
     6: ("Butterfly", "t",
         "t 50 76; ul 4 98; ll 12 6; u 50 26; ur 96 98; lr 88 6",
         ["t ul ll u t ur lr u"], ""),
@@ -30,8 +30,8 @@ FIGURES = {
         "mid 50 74; el 28 94; hl 4 62; chin 50 38; fl 14 2; fr 86 2; hr 96 62; er 72 94",
         ["mid el hl chin hr er mid"], "hl fl; hr fr"),
     8: ("Hamster", "sl",
-        "sl 30 80; el 16 98; sr 70 80; er 84 98; cr 98 44; bot 50 2; cl 2 44",
-        ["sl sr cr bot cl sl"], "sl el; sr er"),
+        "sl 30 80; el 16 98; sr 70 80; er 84 98; cr 100 40; br 70 2; bl 30 2; cl 0 40",
+        ["sl sr cr br bl cl sl"], "sl el; sr er"),
     9: ("Rabbit", "hl",
         "hl 40 56; e1 26 100; e2 44 98; hr 60 56; e3 56 98; e4 74 100; cr 76 30; chin 50 12; cl 24 30",
         ["hl e1 e2 hl hr e3 e4 hr cr chin cl hl"], ""),
@@ -44,8 +44,8 @@ FIGURES = {
          " nose 100 62; belly 76 26; foot 82 2",
          ["t5 t4 t3 t2 t1 rump back ear nose belly rump"], "belly foot"),
     12: ("Duck", "beak",
-         "beak 100 80; top 78 98; nape 64 80; back 40 58; tail 2 72; belly 26 24; fa 30 0;"
-         " chest 72 28; fb 66 0; throat 80 58; beakB 100 70",
+         "beak 100 80; top 78 98; nape 64 80; back 40 58; tail 2 74; belly 24 14; fa 30 0;"
+         " chest 74 18; fb 66 0; throat 80 58; beakB 100 70",
          ["beak top nape back tail belly chest throat beakB beak"], "belly fa; chest fb"),
     13: ("Turtle", "sR",
          "sR 84 30; s3 74 66; s2 50 84; s1 24 66; sL 14 30; bl 32 30; lb 28 6; br 66 30;"
@@ -56,13 +56,14 @@ FIGURES = {
          " t1 96 16; t2 100 48; t3 86 62; paws 46 8",
          ["t3 t2 t1 br bl chin hl el hm er hr chin br"], "chin paws"),
     15: ("Dog", "nose",
-         "nose 100 74; top 78 94; ear 64 66; neck 62 62; back 18 62; tail 2 92; bh 18 34;"
+         "nose 100 74; top 78 94; ear 58 84; neck 62 62; back 18 62; tail 2 92; bh 18 34;"
          " bf 18 2; fh 62 34; ff 62 2; chin 84 60",
          ["nose top neck back bh fh neck chin nose"], "top ear; back tail; bh bf; fh ff"),
     16: ("Rooster", "beak",
-         "beak 100 72; c1 80 88; k1 74 104; c2 66 90; k2 58 104; c3 50 88; nape 48 70;"
-         " back 30 56; tf1 6 100; tf2 0 64; belly 38 22; foot 42 0; chest 72 34; wattle 86 56",
-         ["beak c1 k1 c2 k2 c3 nape back tf1 tf2 back belly chest wattle beak"], "belly foot"),
+         "beak 100 70; c1 88 84; k1 86 100; c2 78 88; k2 72 102; c3 66 86; nape 62 70;"
+         " back 46 58; tf1 24 104; tf2 4 80; rump 14 44; belly 42 18; foot 44 -4; chest 76 36;"
+         " wattle 90 58",
+         ["beak c1 k1 c2 k2 c3 nape back tf1 tf2 rump belly chest wattle beak"], "belly foot"),
     17: ("Pig", "st",
          "st 100 62; sb 100 42; ht 80 80; ear 70 98; back 24 80; rump 4 56; tail 0 78;"
          " bb 24 22; lb 24 0; bf 70 22; lf 70 0; chin 84 34",
@@ -76,10 +77,11 @@ FIGURES = {
          " bf 18 0; fh 62 34; ff 62 0; chin 86 60; beard 88 42",
          ["nose top neck back bh fh neck chin nose"],
          "top horn; chin beard; back tail; bh bf; fh ff"),
-    20: ("Parrot", "nL",
-         "hd 50 96; nL 40 76; nR 60 76; wl1 0 88; wl2 10 50; wr1 100 88; wr2 90 50; b 50 30;"
-         " tl 42 0; tr 58 0; beak 50 80",
-         ["nL hd nR wr1 wr2 b wl2 wl1 nL nR", "b tl tr b"], "hd beak"),
+    20: ("Parrot", "nape",
+         "crown 60 100; beakTop 84 96; beakTip 92 74; beakB 78 78; chest 76 54; belly 64 22;"
+         " tailR 56 -30; tailL 44 -28; back 40 40; nape 44 84; wing 52 54; foot 78 12",
+         ["nape crown beakTop beakTip beakB chest belly tailR tailL back nape wing belly"],
+         "belly foot"),
     21: ("Penguin", "hl",
          "top 50 100; hl 32 88; shL 24 66; botL 30 10; bo 50 8; botR 70 10; shR 76 66; hr 68 88;"
          " bc 50 64; flL 4 34; flR 96 34; fL 24 0; fR 76 0",
@@ -100,9 +102,10 @@ FIGURES = {
          ["top hl el1 el2 hl cheekL chin cheekR hr er1 er2 hr top", "chin bl br chin"],
          "top nose"),
     25: ("Monkey", "t2",
-         "top 50 96; hl 36 86; hr 64 86; eL 22 90; eR 78 90; chin 50 72; shL 34 62; shR 66 62;"
-         " aL 0 70; aR 100 70; hipL 38 30; hipR 62 30; fL 28 0; fR 72 0; t1 88 20; t2 94 44",
-         ["t2 t1 hipR hipL shL chin hl top hr chin shR hipR"],
+         "top 50 100; hl 34 92; hr 66 92; eL 18 96; eR 82 96; jawL 38 74; jawR 62 74;"
+         " chin 50 68; shL 34 58; shR 66 58; aL 10 30; aR 90 30; hipL 40 28; hipR 60 28;"
+         " fL 32 0; fR 68 0; t1 18 8; t2 4 24",
+         ["t2 t1 hipL hipR shR chin jawR hr top hl jawL chin shL hipL"],
          "hl eL; hr eR; shL aL; shR aR; hipL fL; hipR fR"),
     26: ("Kangaroo", "nose",
          "nose 98 84; ht 78 92; ear 72 108; neck 66 74; chin 84 74; chest 70 50; arm 88 52;"
@@ -134,20 +137,20 @@ FIGURES = {
          ["nose ht neck back bb bf neck jaw nose"],
          "ht a1; a1 b1; a1 a2; a2 b2; a2 tip; ht ear; back tail; bb lb; bf lf"),
     31: ("Flamingo", "beak",
-         "beak 86 82; head 76 104; n3 60 100; n2 52 84; n1 62 64; bf 76 50; bt 50 60;"
-         " bb 20 52; bbot 48 36; knee 50 16; foot 52 -6; bent 66 22; tail 6 62",
-         ["beak head n3 n2 n1 bf bt bb bbot bf"], "bbot knee; knee foot; bbot bent; bb tail"),
-    32: ("Peacock", "base",
-         "base 50 28; f1 2 36; f2 8 62; f3 24 84; f4 50 94; f5 76 84; f6 92 62; f7 98 36;"
-         " b1 40 4; b2 60 4; n 54 58; head 60 70; crest 58 84",
-         ["base b1 b2 base n head"], "base f1; base f2; base f3; base f4; base f5; base f6;"
-         " base f7; head crest"),
+         "beak 90 94; head 80 110; n3 66 106; n2 60 88; n1 74 76; bf 80 56; bt 54 66;"
+         " bb 22 58; bbot 52 44; knee 52 18; foot 52 -10; bent 68 26; tail 6 66",
+         ["beak head n3 n2 n1 bf bt bb bbot bf"], "bbot knee; knee foot; knee bent; bb tail"),
+    32: ("Peacock", "chest",
+         "base 58 30; f1 53 86; f2 34 81; f3 18 70; f4 7 54; f5 2 35; f6 4 16; belly 70 14;"
+         " foot 70 0; chest 82 40; neck 84 62; head 90 76; crest 86 92; beak 102 74",
+         ["chest base belly chest neck head beak"],
+         "base f1; base f2; base f3; base f4; base f5; base f6; belly foot; head crest"),
     33: ("Panda", "top",
          "top 50 90; earL1 22 104; earL2 10 86; hl 24 78; cl 14 50; chin 50 30; cr 86 50;"
-         " hr 76 78; earR1 78 104; earR2 90 86; nose 50 56; eL1 32 68; eL2 38 52; eR1 68 68;"
-         " eR2 62 52; bl 24 0; br 76 0; pawL 0 24; pawR 100 24",
-         ["top hl earL1 earL2 hl cl chin cr hr earR1 earR2 hr top nose chin",
-          "nose eL1 eL2 nose eR1 eR2 nose", "chin bl br chin"], "cl pawL; cr pawR"),
+         " hr 76 78; earR1 78 104; earR2 90 86; nose 50 50; eL 30 66; eR 70 66;"
+         " bl 24 0; br 76 0; pawL 0 24; pawR 100 24",
+         ["top hl earL1 earL2 hl cl chin cr hr earR1 earR2 hr top", "chin bl br chin"],
+         "chin nose; nose eL; nose eR; cl pawL; cr pawR"),
     34: ("Tiger", "tt",
          "nose 100 60; ht 84 80; e1 78 92; e2 90 90; jaw 86 48; neck 70 64; s1 56 64;"
          " s2 42 64; s3 28 64; back 16 64; bb 16 32; bf 70 32; st1 54 44; st2 40 44;"
@@ -161,11 +164,11 @@ FIGURES = {
          ["c f0 f1 f2 f3 f4 f5 f6 f7 f0"],
          "f0 r0; f1 r1; f2 r2; f3 r3; f4 r4; f5 r5; f6 r6; f7 r7"),
     36: ("Giraffe", "nose",
-         "nose 100 150; ht 84 162; o1 80 176; o2 90 174; jaw 92 144; nt 70 130; nf 78 120;"
-         " withers 56 70; back 20 66; tail 4 48; bb 20 44; bm 30 44; bf2 50 44; bf 60 46;"
-         " chest 66 60; l1 20 0; l2 30 0; l3 50 0; l4 60 0; mane 62 110",
+         "nose 100 150; ht 82 162; o1 78 178; o2 90 176; ear 68 166; jaw 94 140; nt 70 128;"
+         " nf 88 118; withers 56 72; back 4 66; tail -8 42; bb 4 44; bm 18 44; bf2 52 44;"
+         " bf 64 46; chest 74 60; l1 4 0; l2 18 0; l3 52 0; l4 64 0",
          ["nose ht nt withers back bb bm bf2 bf chest nf jaw nose"],
-         "ht o1; ht o2; nt mane; back tail; bb l1; bm l2; bf2 l3; bf l4"),
+         "ht o1; ht o2; ht ear; back tail; bb l1; bm l2; bf2 l3; bf l4"),
     37: ("Hippo", "ut",
          "ut 100 70; snout 80 72; ear1 70 88; ear2 76 88; ht 66 80; back 20 78; rump 4 56;"
          " tail 0 70; bb 22 26; bm 34 26; bf2 56 26; bf 66 26; chin 80 34; lt 100 42;"
@@ -198,10 +201,10 @@ FIGURES = {
          ["snout brow back1 fin back2 back1", "back2 peduncle fl1 fl2 peduncle belly chin snout"],
          "belly flip; brow eye"),
     42: ("Whale", "sp2",
-         "blow 58 74; sp1 48 100; sp2 58 106; sp3 68 100; head 92 56; jaw 90 30; belly 50 14;"
-         " tailb 14 36; fl1 0 62; fl2 2 14; back 30 62; flip 60 10; mouth 70 40; eye 80 50",
-         ["sp2 blow head jaw belly tailb fl1 fl2 tailb back blow"],
-         "blow sp1; blow sp3; belly flip; jaw mouth; head eye"),
+         "blow 58 76; sp1 46 100; sp2 58 108; sp3 70 100; top 80 72; front 100 46; chin 86 20;"
+         " belly 44 12; flip 58 0; tailb 14 42; fl1 -2 72; fl2 16 80; back 34 66; mouth 74 40",
+         ["blow top front chin belly tailb fl1 fl2 tailb back blow"],
+         "blow sp1; blow sp2; blow sp3; front mouth; belly flip"),
     43: ("T-Rex", "tail",
          "tail 0 60; hip 34 62; back 56 84; neck 70 96; skull 96 100; snout 104 84; t1 96 80;"
          " t2 88 84; jaw 80 70; throat 66 70; chest 64 52; arm1 74 50; arm2 78 40; belly 44 42;"
@@ -217,12 +220,10 @@ FIGURES = {
          ["nose ht nk1 wither back bb bm bf2 bf chest jaw nose"],
          "ht horn; ht ear; nk1 mn1; nk1 mn2; wither mn3; back tail; tail tail2; bb hoof1;"
          " bm hoof2; bf2 hoof3; bf hoof4"),
-    45: ("Dragon", "t4",
-         "fire2 124 72; fire1 112 60; mouth 98 70; ht 88 86; horn 82 104;"
-         " neck 74 70; jaw 90 58; chest 70 44; wing1 58 70; wt1 40 132; wt2 10 104; wing2 30 68;"
-         " w2a 74 126; w2b 62 100; back 22 62; t1 12 48; t2 0 68; t3 -12 50; t4 -20 74;"
-         " bb 30 36; bf 62 36; l1 30 0; l2 62 0",
-         ["t4 t3 t2 t1 back wing2 wt2 wt1 wing1 neck ht mouth jaw chest bf bb back",
-          "wing1 w2a w2b wing1"],
-         "mouth fire1; fire1 fire2; ht horn; bb l1; bf l2"),
+    45: ("Dragon", "t3",
+         "t3 -8 30; t2 0 48; t1 10 30; rump 24 40; back 40 50; wt 58 102; wa 42 80; wb 20 94;"
+         " sh 66 52; n1 76 70; ht 86 86; horn 78 100; snout 102 82; jaw 94 72; n2 82 60;"
+         " chest 72 36; bf 62 24; bb 36 24; l1 36 2; l2 62 2; f1 112 92",
+         ["t3 t2 t1 rump back wt wa wb back sh n1 ht snout jaw n2 chest bf bb rump"],
+         "ht horn; snout f1; bb l1; bf l2"),
 }

@@ -4,6 +4,7 @@
 For each figure: one walk over all its edges (spurs walked out and back), the points numbered
 in the order the walk meets them, the drawing scaled and centred into the play area, then
   balloon-editor --headless --level N --points "x,y;..." --path "..." --radius R
+(R is 1.0, or down to 0.7 for drawings whose edges come out short)
 saves assets/Json/level_N.json and assets/Snapshot/level_N.png. The exact point lists and paths
 go to levels.tsv, and the table of points, edges, folds and branch points to
 assets/Json/README.md.
@@ -26,7 +27,10 @@ ASSETS = os.path.join(ROOT, "assets")
 # balloon's own thickness.
 AREA = (-430.0, 430.0, -600.0, 440.0)
 MARGIN = 50.0
-RADIUS = 1.0
+# Thickness: 1.0, thinner for figures whose edges come out short on screen (a busy drawing
+# would otherwise melt into one blob).
+def radius_for(edge_pixels):
+    return round(min(1.0, max(0.7, edge_pixels / 130.0)), 2)
 
 
 def parse_points(text):
@@ -107,6 +111,9 @@ def level_of(n):
     ax, ay = (left + right) / 2, (bottom + top) / 2
     board = [(round(ax + (x - cx) * s), round(ay + (y - cy) * s)) for x, y in zip(xs, ys)]
     path = [index[p] for p in walk]
+    lengths = sorted(((board[a][0] - board[b][0]) ** 2 + (board[a][1] - board[b][1]) ** 2) ** 0.5
+                     for a, b in zip(path, path[1:]))
+    radius = radius_for(lengths[len(lengths) // 2])
     counts = Counter(frozenset(e) for e in zip(path, path[1:]))
     folds = sorted(tuple(sorted(e)) for e, c in counts.items() if c > 1)
     neighbours = {i: set() for i in range(len(names))}
@@ -116,7 +123,7 @@ def level_of(n):
     branches = [i for i in range(len(names)) if len(neighbours[i]) > 2]
     return {
         "level": n, "animal": animal, "names": names, "board": board, "path": path,
-        "edges": len(path) - 1, "distinct": len(counts), "folds": folds, "branches": branches,
+        "radius": radius, "edges": len(path) - 1, "distinct": len(counts), "folds": folds, "branches": branches,
     }
 
 
@@ -154,7 +161,7 @@ def main():
     with open(os.path.join(HERE, "levels.tsv"), "w") as f:
         f.write("level\tanimal\tradius\tpoints\tpath\n")
         for lv in levels:
-            f.write(f"{lv['level']}\t{lv['animal']}\t{RADIUS}\t"
+            f.write(f"{lv['level']}\t{lv['animal']}\t{lv['radius']}\t"
                     f"{';'.join(f'{x},{y}' for x, y in lv['board'])}\t"
                     f"{','.join(map(str, lv['path']))}\n")
     failed = 0
@@ -163,14 +170,14 @@ def main():
             continue
         cmd = [editor, "--headless", "--assets", ASSETS, "--level", str(lv["level"]),
                "--points", ";".join(f"{x},{y}" for x, y in lv["board"]),
-               "--path", ",".join(map(str, lv["path"])), "--radius", str(RADIUS)]
+               "--path", ",".join(map(str, lv["path"])), "--radius", str(lv["radius"])]
         r = subprocess.run(cmd, capture_output=True, text=True)
         if r.returncode != 0:
             failed += 1
             print(f"level {lv['level']}: {r.stderr.strip()}", file=sys.stderr)
         else:
             print(f"level {lv['level']:2d} {lv['animal']:<10} {len(lv['names']):2d} points "
-                  f"{lv['edges']:2d} edges {len(lv['folds'])} folds")
+                  f"{lv['edges']:2d} edges {len(lv['folds'])} folds radius {lv['radius']}")
     with open(os.path.join(ASSETS, "Json", "README.md"), "w") as f:
         f.write(readme(levels))
     return 1 if failed else 0
