@@ -78,6 +78,8 @@ void CraftingView::Load(TemplateReader& reader) {
     reader.Bind("_CurrSprite", _CurrSprite);
     reader.Bind("_NxtSprite", _NxtSprite);
     reader.Bind("_Shadow", _Shadow);
+    reader.Bind("_Preview", _Preview);
+    reader.Read("_ShadowFrame", _ShadowFrame);
     reader.Bind("_Progress", _Progress);
     reader.Bind("_ProgressStars", _ProgressStars);
     reader.Bind("_Mask", _Mask);
@@ -178,6 +180,13 @@ void CraftingView::FitCamera() {
     eye.SetPosition(glm::vec3(aim, savedCamera->position.z));
     if (_Figure) {
         _Figure->SetPosition(glm::vec3(centre, 0.0f));
+    }
+    // The snapshot lies under the figure exactly: its world square seen through the camera.
+    if (_Shadow) {
+        Node& shadow = _Shadow->GetNode();
+        const glm::vec2 at = WorldToScreen(camera, glm::vec3(_ShadowFrame.x, _ShadowFrame.y, 0.0f));
+        shadow.SetPosition(glm::vec3(at, shadow.Position().z));
+        shadow.SetSizeDelta(glm::vec2(2.0f * _ShadowFrame.z * zoom));
     }
 }
 
@@ -643,15 +652,23 @@ void CraftingView::UpdateSprite() {
             ScreenUtils::SetSprite(_NxtSprite, ScreenUtils::TableSprite(next->shadow));
         }
     }
-    if (_Shadow && current) {
-        std::optional<Sprite> picture = ResourcePool::Instance().GetRawSpriteItem(
-            "Snapshot/", current->json);
-        // No picture yet: the preview frame goes too rather than stand empty.
-        Node* frame = _Shadow->GetNode().Parent();
-        SetActive(frame && frame != &GetNode() ? frame : &_Shadow->GetNode(), picture.has_value());
-        if (picture) {
-            _Shadow->sprite = picture->ref;
+    std::optional<Sprite> picture;
+    if (current) {
+        picture = ResourcePool::Instance().GetRawSpriteItem("Snapshot/", current->json);
+    }
+    for (Image* image : {_Shadow, _Preview}) {
+        if (!image) {
+            continue;
         }
+        image->GetNode().SetActive(picture.has_value());
+        if (picture) {
+            image->sprite = picture->ref;
+        }
+    }
+    // No picture: the preview frame goes too rather than stand empty.
+    if (_Preview) {
+        Node* frame = _Preview->GetNode().Parent();
+        SetActive(frame && frame != &GetNode() ? frame : nullptr, picture.has_value());
     }
 }
 

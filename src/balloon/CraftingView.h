@@ -50,7 +50,12 @@ public:
     Image* _PrevSprite = nullptr;
     Image* _CurrSprite = nullptr;
     Image* _NxtSprite = nullptr;
+    // The snapshot, faint on the board under the figure it pictures (the drawing to fold along),
+    // and small in the corner preview.
     Image* _Shadow = nullptr;
+    Image* _Preview = nullptr;
+    // The world square the snapshot pictures: centre x, centre y, half its side.
+    glm::vec3 _ShadowFrame{0.0f, -80.0f, 560.0f};
     CraftingProgress* _Progress = nullptr;
     std::vector<Node*> _ProgressStars;
     CanvasGroup* _Mask = nullptr;

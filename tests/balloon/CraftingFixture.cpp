@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <set>
 #include <glm/trigonometric.hpp>
 
 #include "balloon/BGroup.h"
@@ -45,16 +46,22 @@ void CraftingTest::SetUp() {
     assetsRoot = fs::temp_directory_path() /
                  fmt::format("bz_crafting_{}_{}", info->test_suite_name(), info->name());
     fs::remove_all(assetsRoot);
-    fs::create_directories(assetsRoot / "Json");
-    // Everything shipped, by links; level files one by one so a test can replace some.
+    fs::create_directories(assetsRoot);
+    // Everything shipped, by links; level files and their pictures one by one, so a test can
+    // replace or remove some.
+    const std::set<fs::path> perFile{"Json", "Snapshot"};
     for (const auto& entry : fs::directory_iterator(shippedRoot)) {
-        if (entry.path().filename() != "Json") {
-            fs::create_symlink(entry.path(), assetsRoot / entry.path().filename());
+        const fs::path name = entry.path().filename();
+        if (!perFile.contains(name)) {
+            fs::create_symlink(entry.path(), assetsRoot / name);
         }
     }
-    if (fs::exists(shippedRoot / "Json")) {
-        for (const auto& entry : fs::directory_iterator(shippedRoot / "Json")) {
-            fs::create_symlink(entry.path(), assetsRoot / "Json" / entry.path().filename());
+    for (const fs::path& dir : perFile) {
+        fs::create_directories(assetsRoot / dir);
+        if (fs::exists(shippedRoot / dir)) {
+            for (const auto& entry : fs::directory_iterator(shippedRoot / dir)) {
+                fs::create_symlink(entry.path(), assetsRoot / dir / entry.path().filename());
+            }
         }
     }
     Assets::SetRoot(assetsRoot);

@@ -71,16 +71,14 @@ TEST_F(CraftingScreenshots, AFailedFoldAndItsWindow) {
     if (Folder().empty()) {
         GTEST_SKIP() << "set BZ_CRAFTING_SHOTS to a folder to write the pictures";
     }
+    // A small fork, so the wrong path still has balloon enough to finish.
+    WriteLevel(8, MakeLevel({{-300, -300}, {0, -300}, {0, 150}, {300, -300}}, {0, 1, 2, 1, 3}));
+    std::filesystem::remove(assetsRoot / "Snapshot" / "level_8.png");
     StartInCrafting();
-    const size_t points = View().groupData.Solution.size();
-    // Back and forth over the first edge, far more often than the drawing has it.
-    for (size_t i = 1; i < points; ++i) {
-        ASSERT_TRUE(SnapLikeAPlayer(i % 2 == 1 ? 1 : 0));
-        if (i == 2) {
-            Wait(0.6f);
-            Shot("crafting_overused");
-        }
-    }
+    Walk({1, 0});
+    Wait(0.6f);
+    Shot("crafting_overused");
+    Walk({1, 3});
     Wait(0.6f);
     Shot("crafting_failed");
     Wait(2.0f);

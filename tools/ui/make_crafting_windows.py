@@ -242,7 +242,7 @@ def crafting_view():
         ]),
         node("Preview", (170, 170), (430, 70),
              [image("Atlas/CraftingViewAtlas:panel_preview")], [
-                 node("Shadow", (140, 140), (0, 0),
+                 node("Picture", (140, 140), (0, 0),
                       [image("Atlas/CommonAtlas:white", preserveAspect=True)]),
              ]),
         node("Hint", (980, 104), (0, -100),
@@ -253,6 +253,9 @@ def crafting_view():
         image("Atlas/CommonAtlas:panel_white", "#FFFFFF8C", sliced=True)], [
         node("Light", (bw * 0.9, bw * 0.9), (0, 0),
              [image("Atlas/CommonAtlas:fx_glow", "#FFF6D0AA")], active=False),
+        # The drawing to fold along; the window puts it under the figure.
+        node("Shadow", (1120, 1120), (0, 0),
+             [image("Atlas/CommonAtlas:white", "#8FA6C84D")]),
     ])
 
     bottom = node("Bottom", (1080, 200), (0, -830), None, [
@@ -366,7 +369,10 @@ def crafting_view():
         "_PrevSprite": "Top/Strip/Prev/Sprite",
         "_CurrSprite": "Top/Strip/Curr/Sprite",
         "_NxtSprite": "Top/Strip/Next/Sprite",
-        "_Shadow": "Top/Preview/Shadow",
+        "_Shadow": "Board/Shadow",
+        "_Preview": "Top/Preview/Picture",
+        # The square the level editor's snapshot camera frames (tools/balloon-editor).
+        "_ShadowFrame": [0, -80, 560],
         "_Progress": "Progress",
         "_ProgressStars": [f"Progress/Scales/Scale{i}/Star" for i in range(len(fills))],
         "_Mask": "Mask",
