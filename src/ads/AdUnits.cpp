@@ -1,33 +1,11 @@
 #include "ads/AdUnits.h"
 
-#include <spdlog/spdlog.h>
+#include "ads/TopOnAdManager.h"
 
 namespace bz {
 namespace {
 
-// Until the local ad network lands nothing is ever ready, so every video request runs into
-// its time limit and every interstitial moment passes without an advert.
-class StandInVideoAds final : public IRewardedVideoAds {
-public:
-    void LoadAds() override { spdlog::debug("video ads: load (no ad network)"); }
-    bool IsReady() override { return false; }
-    void ShowAds(std::string_view place) override {
-        spdlog::debug("video ads: {} not shown, none ready", place);
-        LoadAds();
-    }
-    void SetListener(CompleteListener, FailureListener) override {}
-};
-
-class StandInInterstitialAds final : public IInterstitialAds {
-public:
-    void LoadAds() override { spdlog::debug("interstitial ads: load (no ad network)"); }
-    bool IsReady() override { return false; }
-    void ShowAds(std::string_view place) override {
-        spdlog::debug("interstitial ads: {} not shown, none ready", place);
-        LoadAds();
-    }
-};
-
+// Until the server turns the offer wall on, no placement is replaced by it.
 class NoOfferWall final : public IOfferWallGate {
 public:
     bool ShouldAdUnitDisplayOfferWall(std::string_view) override { return false; }
@@ -38,30 +16,34 @@ public:
     }
 };
 
-StandInVideoAds standInVideo;
-StandInInterstitialAds standInInterstitial;
 NoOfferWall noOfferWall;
-IRewardedVideoAds* videoAds = &standInVideo;
-IInterstitialAds* interstitialAds = &standInInterstitial;
+IRewardedVideoAds* videoAds = nullptr;
+IInterstitialAds* interstitialAds = nullptr;
 IOfferWallGate* offerWallGate = &noOfferWall;
 
 }  // namespace
 
 IRewardedVideoAds& VideoAds() {
-    return *videoAds;
+    if (videoAds) {
+        return *videoAds;
+    }
+    return TopOnAdManager::Instance().VideoAdsTopOn;
 }
 IInterstitialAds& InterstitialAds() {
-    return *interstitialAds;
+    if (interstitialAds) {
+        return *interstitialAds;
+    }
+    return TopOnAdManager::Instance().InterstitialAdsTopOn;
 }
 IOfferWallGate& OfferWallGate() {
     return *offerWallGate;
 }
 
 void SetVideoAds(IRewardedVideoAds* ads) {
-    videoAds = ads ? ads : &standInVideo;
+    videoAds = ads;
 }
 void SetInterstitialAds(IInterstitialAds* ads) {
-    interstitialAds = ads ? ads : &standInInterstitial;
+    interstitialAds = ads;
 }
 void SetOfferWallGate(IOfferWallGate* gate) {
     offerWallGate = gate ? gate : &noOfferWall;

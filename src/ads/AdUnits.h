@@ -1,5 +1,5 @@
 // The advert units the game asks for (rewarded video and interstitial) and the offer-wall
-// gate, each behind a small interface with a stand-in that never has an advert ready.
+// gate, each behind a small interface; the mediation wrapper's units serve by default.
 #pragma once
 
 #include <functional>
@@ -41,12 +41,12 @@ public:
     virtual void ShowOfferWall(std::function<void(bool)> callback) = 0;
 };
 
-// The installed units; stand-ins (never ready, no offer wall) until something is installed.
+// The installed units; TopOnAdManager's (and no offer wall) until something is installed.
 IRewardedVideoAds& VideoAds();
 IInterstitialAds& InterstitialAds();
 IOfferWallGate& OfferWallGate();
 
-// Install a unit (not owned); nullptr puts the stand-in back.
+// Install a unit (not owned); nullptr puts the default back.
 void SetVideoAds(IRewardedVideoAds* ads);
 void SetInterstitialAds(IInterstitialAds* ads);
 void SetOfferWallGate(IOfferWallGate* gate);

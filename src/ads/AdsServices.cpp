@@ -1,6 +1,10 @@
 #include "ads/AdsServices.h"
 
 #include "ads/AdUnits.h"
+#include "ads/AdvertViews.h"
+#include "ads/LocalAdsHost.h"
+#include "ads/TopOnAdManager.h"
+#include "analytics/AnalyticsServices.h"
 #include "ads/VideoLoadingManager.h"
 #include "persistence/AdsDataCollection.h"
 
@@ -33,9 +37,41 @@ AdvertService& AdvertService::Instance() {
     return service;
 }
 
+void TopOnAdMediation::InitSdk(std::string_view appId, std::string_view appKey) {
+    AdNetworkHost::Ensure();
+    TopOnAdManager::Instance().InitSdk(std::string(appId), std::string(appKey));
+}
+
+void TopOnAdMediation::InitVideoAds(std::string_view placementId) {
+    AdNetworkHost::Ensure();
+    TopOnAdManager::Instance().InitVideoAds(std::string(placementId));
+}
+
+void TopOnAdMediation::InitInterstitalAds(std::string_view placementId) {
+    AdNetworkHost::Ensure();
+    TopOnAdManager::Instance().InitInterstitalAds(std::string(placementId));
+}
+
+void TopOnAdMediation::InitBannerAds(std::string_view placementId) {
+    AdNetworkHost::Ensure();
+    TopOnAdManager::Instance().InitBannerAds(std::string(placementId));
+}
+
+void TopOnAdMediation::UpdateBannerStatus(float deltaSeconds) {
+    TopOnAdManager::Instance().BannercsAdsTopOn.UpdateStatus(deltaSeconds);
+}
+
+TopOnAdMediation& TopOnAdMediation::Instance() {
+    static TopOnAdMediation mediation;
+    return mediation;
+}
+
 void InstallAdsServices() {
     SetAdsService(&AdvertService::Instance());
     SetRewardedVideoPacing(&AdvertService::Instance());
+    SetAdMediation(&TopOnAdMediation::Instance());
+    RegisterAdsComponents();
+    InstallAnalyticsServices();
 }
 
 bool ShowInterstitialAtCheckPoint(const std::string& placement, int limit, std::string_view designA,

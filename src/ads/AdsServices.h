@@ -22,7 +22,21 @@ public:
     static AdvertService& Instance();
 };
 
-// Installs AdvertService as the rules' ads service and the game timer's video pacing.
+// The game manager's start-up and timer calls, into the mediation wrapper.
+class TopOnAdMediation final : public IAdMediation {
+public:
+    void InitSdk(std::string_view appId, std::string_view appKey) override;
+    void InitVideoAds(std::string_view placementId) override;
+    void InitInterstitalAds(std::string_view placementId) override;
+    void InitBannerAds(std::string_view placementId) override;
+    void UpdateBannerStatus(float deltaSeconds) override;
+
+    static TopOnAdMediation& Instance();
+};
+
+// Installs AdvertService as the rules' ads service and the game timer's video pacing, the
+// mediation wrapper as the game manager's ad SDK, the advert windows' components, and the
+// analytics services.
 void InstallAdsServices();
 
 // The screens' interstitial moment: counts it at the placement's checkpoint and, on every

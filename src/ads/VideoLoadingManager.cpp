@@ -1,11 +1,14 @@
 #include "ads/VideoLoadingManager.h"
 
+#include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
 #include <utility>
 
 #include "ads/AdUnits.h"
 #include "ads/MainThreadDispatcher.h"
+#include "ads/RewardedVideoCap.h"
+#include "analytics/DebugExt.h"
 #include "engine/MainThreadQueue.h"
 #include "rules/GameServices.h"
 
@@ -33,6 +36,14 @@ void VideoLoadingManager::PlayAds(const std::string& mShowAdPlace,
                 queue.Post([onComplete] { onComplete(true); });
             }
         });
+        return;
+    }
+    if (!RewardedVideoCap::Allows(mShowAdPlace)) {
+        DebugExt::Ads(fmt::format("{} has paid {} videos this hour, its cap", mShowAdPlace,
+                                  RewardedVideoCap::CountThisHour(mShowAdPlace)));
+        if (onFailure) {
+            onFailure();
+        }
         return;
     }
     mainQueue = &queue;
@@ -96,8 +107,16 @@ void VideoLoadingManager::OnVideoComplete(const std::string& placementId, bool s
     }
     // Taken first: the listener may start the next request.
     auto listener = std::move(onCompleteListener);
+    const std::string place = showAdPlace;
     Clear();
     WindowService().CloseWindow(kCommonLoadingView);
+    if (!shouldReward) {
+        // Closed before its end: the screens pay on completion whatever the flag, so they
+        // hear nothing.
+        DebugExt::Ads(place + " closed before its end: no reward");
+        return;
+    }
+    RewardedVideoCap::Count(place);
     if (listener) {
         listener(shouldReward);
     }

@@ -19,7 +19,8 @@ public:
     static constexpr float ADS_RETRY_TIME = 1.0f;
 
     // A request made while another runs is ignored: neither callback is ever called for it.
-    // onComplete runs on the main thread, on a frame after the video closed.
+    // onComplete runs on the main thread, on a frame after the video closed, and only when
+    // it was watched to its end; a placement past its hourly cap fails at once.
     static void PlayAds(const std::string& mShowAdPlace, std::function<void(bool)> onComplete,
                         std::function<void()> onFailure);
     static bool IsIdle() { return videoStatus == VideoStatus::Idle; }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "ads/LocalAdsHost.h"
 #include "app/EngineDemo.h"
 #include "engine/EngineClock.h"
 #include "engine/Log.h"
@@ -34,6 +35,7 @@ struct Options {
     float timeScale = 1.0f;
     std::string scenario;
     bool exitAfterFirstFrame = false;
+    bz::LocalAdOverrides ads;
 };
 
 std::filesystem::path DataDir(const Options& o) {
@@ -127,7 +129,16 @@ int main(int argc, char** argv) {
     app.add_option("--scenario", o.scenario, "driver commands to run (headless)");
     app.add_flag("--exit-after-first-frame", o.exitAfterFirstFrame,
                  "headless: draw one frame and quit (start-up timing)");
+    app.add_option("--ad-fill", o.ads.fillRate, "local ad network: share of loads filled (0..1)")
+        ->check(CLI::Range(0.0, 1.0));
+    app.add_option("--ad-delay", o.ads.loadDelaySeconds, "local ad network: load delay, seconds")
+        ->check(CLI::NonNegativeNumber);
+    app.add_option("--ad-video-seconds", o.ads.rewardedSeconds,
+                   "local ad network: length of a rewarded video")
+        ->check(CLI::NonNegativeNumber);
+    app.add_option("--ad-seed", o.ads.seed, "local ad network: seed of its fill draws");
     CLI11_PARSE(app, argc, argv);
+    bz::LocalAdsConfig::SetOverrides(o.ads);
 
     const std::filesystem::path dataDir = DataDir(o);
     std::error_code ec;

@@ -57,6 +57,15 @@ void CommonDataCollection::SetOfflineTimestamp(int64_t value) {
     Collection().Save();
 }
 
+int64_t CommonDataCollection::OfflinePaidUntil() {
+    return Collection().GetValue<int64_t>(CommonDataKey::OfflinePaidUntil, 0);
+}
+
+void CommonDataCollection::SetOfflinePaidUntil(int64_t value) {
+    Collection().SetValue(CommonDataKey::OfflinePaidUntil, value);
+    Collection().Save();
+}
+
 int32_t CommonDataCollection::GuideStep() {
     return Collection().GetValue<int32_t>(CommonDataKey::GuideStep, 0);
 }

@@ -32,6 +32,9 @@ public:
     static void SetLastServerTimestampMS(int64_t value);
     static int64_t OfflineTimestamp();
     static void SetOfflineTimestamp(int64_t value);
+    // The latest UTC second offline earnings were paid up to: an absence before it is paid.
+    static int64_t OfflinePaidUntil();
+    static void SetOfflinePaidUntil(int64_t value);
     static int32_t GuideStep();
     static void SetGuideStep(int32_t value);
     static int32_t GameLv();

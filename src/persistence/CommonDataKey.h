@@ -13,6 +13,7 @@ struct CommonDataKey final {
     static constexpr const char* IsNewUser = "IsNewUser";
     static constexpr const char* LastServerTimestampMS = "LastServerTimestampMS";
     static constexpr const char* OfflineTimestamp = "OfflineTimestamp";
+    static constexpr const char* OfflinePaidUntil = "OfflinePaidUntil";
     static constexpr const char* GuideStep = "GuideStep";
     static constexpr const char* GameLv = "GameLv";
     static constexpr const char* GameUnlockLv = "GameUnlockLv";
@@ -55,12 +56,13 @@ struct CommonDataKeyInfo final {
     bool saves;
 };
 
-inline constexpr std::array<CommonDataKeyInfo, 34> kCommonDataKeys{{
+inline constexpr std::array<CommonDataKeyInfo, 35> kCommonDataKeys{{
     {"InstallVersion", CommonDataType::Text, "null", true},
     {"SessionToken", CommonDataType::Text, "null", true},
     {"IsNewUser", CommonDataType::Bool, "true", true},
     {"LastServerTimestampMS", CommonDataType::Int64, "0", true},
     {"OfflineTimestamp", CommonDataType::Int64, "0", true},
+    {"OfflinePaidUntil", CommonDataType::Int64, "0", true},
     {"GuideStep", CommonDataType::Int32, "0", true},
     {"GameLv", CommonDataType::Int32, "1", true},
     {"GameUnlockLv", CommonDataType::Int32, "1", true},

@@ -5,7 +5,6 @@
 
 #include <vector>
 
-#include "persistence/AESEncryptor.h"
 #include "persistence/Base64Encryptor.h"
 #include "persistence/CollectionCatalog.h"
 #include "persistence/PersistenceManager.h"
@@ -129,7 +128,7 @@ void ImportSaveArchive(const std::string& archiveText) {
                 throw SaveArchiveError("the archive's " + std::string(entry.name) +
                                        " is not valid: " + e.what());
             }
-            write.value = AESEncryptor::Encrypt(canonical, pm.Password());
+            write.value = pm.SealEntry(entry.name, canonical);
         }
         writes.push_back(std::move(write));
     }

@@ -2,9 +2,9 @@
 
 #include <charconv>
 #include <filesystem>
+#include <limits>
 
 #include "numbers/BigNumber.h"
-#include "persistence/AESEncryptor.h"
 #include "persistence/BaseJsonCollection.h"
 #include "persistence/CollectionCatalog.h"
 #include "persistence/CommonDataKey.h"
@@ -21,6 +21,53 @@ T ParseInteger(const std::string& key, const std::string& text) {
         throw SaveToolError(key + " takes an integer; '" + text + "' is not one in range");
     }
     return value;
+}
+
+// The values a key may hold; the game misbehaves on anything outside.
+void CheckRange(const std::string& key, int64_t value) {
+    int64_t low = 0;
+    int64_t high = std::numeric_limits<int64_t>::max();
+    if (key == "GameLv" || key == "GameUnlockLv" || key == "PlayerLv" || key == "BuildingId" ||
+        key == "Chapter") {
+        low = 1;
+    }
+    if (key == "GuideStep") {
+        high = 16;
+    }
+    if (value < low || value > high) {
+        throw SaveToolError(key + " takes " + std::to_string(low) +
+                            (high == std::numeric_limits<int64_t>::max()
+                                 ? " or more"
+                                 : " to " + std::to_string(high)) +
+                            "; " + std::to_string(value) + " is out of range");
+    }
+}
+
+// A coin text as the game writes it: digits, at most one point, then the unit letters.
+bool IsCoinText(std::string_view text) {
+    size_t i = 0;
+    size_t digits = 0;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            ++digits;
+        } else if (c == '.' && !point && digits > 0) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0 || text[i - 1] == '.') {
+        return false;
+    }
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 CommonDataKeyInfo RequireKey(const std::string& key) {
@@ -62,6 +109,9 @@ SaveCheck CheckSave() {
     SaveCheck check;
     PersistenceManager& pm = PersistenceManager::Instance();
     for (const std::string& key : pm.Store().Keys()) {
+        if (PersistenceManager::IsInternalKey(key)) {
+            continue;
+        }
         if (size_t at = key.find(kQuarantineSuffix); at != std::string::npos) {
             const CollectionEntry* owner = FindCollectionByStoreKey(key.substr(0, at));
             check.quarantined.push_back(key + (owner ? " (" + std::string(owner->name) + ")" : ""));
@@ -71,7 +121,7 @@ SaveCheck CheckSave() {
         std::string label = entry ? std::string(entry->name) : "entry " + key;
         try {
             std::optional<std::string> text = pm.Store().GetString(key);
-            std::string plain = AESEncryptor::Decrypt(text.value(), pm.Password());
+            std::string plain = pm.OpenStoredRow(key, text.value());
             if (entry) {
                 entry->parse(plain);
             } else if (!ordered_json::accept(plain)) {
@@ -126,18 +176,28 @@ void SetCommonValue(const std::string& key, const std::string& text) {
             }
             common[key] = text == "true";
             break;
-        case CommonDataType::Int32:
-            common[key] = ParseInteger<int32_t>(key, text);
+        case CommonDataType::Int32: {
+            const int32_t v = ParseInteger<int32_t>(key, text);
+            CheckRange(key, v);
+            common[key] = v;
             break;
-        case CommonDataType::Int64:
-            common[key] = ParseInteger<int64_t>(key, text);
+        }
+        case CommonDataType::Int64: {
+            const int64_t v = ParseInteger<int64_t>(key, text);
+            CheckRange(key, v);
+            common[key] = v;
             break;
+        }
         case CommonDataType::Text: {
             ordered_json quoted = ordered_json::parse(text, nullptr, false);
             common[key] = quoted.is_string() ? quoted.get<std::string>() : text;
             break;
         }
         case CommonDataType::BigNumber:
+            if (!IsCoinText(text)) {
+                throw SaveToolError(key + " takes a coin text like 1.5K; '" + text +
+                                    "' is not one");
+            }
             try {
                 common[key] = BigNumber::Parse(text).ToString();
             } catch (const std::exception& e) {

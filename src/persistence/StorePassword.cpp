@@ -45,4 +45,29 @@ std::string LoadStorePassword(const std::filesystem::path& configFile) {
     return password;
 }
 
+std::vector<std::string> LoadPreviousStorePasswords(const std::filesystem::path& configFile) {
+    std::vector<std::string> result;
+    std::ifstream in(configFile);
+    if (!in) {
+        return result;
+    }
+    nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+    if (!doc.is_object() || !doc.contains("PREVIOUS_PASSWORDS")) {
+        return result;
+    }
+    const nlohmann::json& list = doc["PREVIOUS_PASSWORDS"];
+    if (!list.is_array()) {
+        throw std::runtime_error("store password: PREVIOUS_PASSWORDS of " + configFile.string() +
+                                 " is not a list");
+    }
+    for (const nlohmann::json& item : list) {
+        if (!item.is_string()) {
+            throw std::runtime_error("store password: PREVIOUS_PASSWORDS holds a non-text");
+        }
+        CheckPassword(item.get<std::string>(), configFile.string());
+        result.push_back(item.get<std::string>());
+    }
+    return result;
+}
+
 }  // namespace bz

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace bz {
 
@@ -15,5 +16,10 @@ std::filesystem::path DefaultStoreConfigPath();
 // BZ_STORE_PASSWORD if set, else member "PASSWORD" of the given JSON file. Throws
 // std::runtime_error (never quoting the value) when neither gives 32 ASCII characters.
 std::string LoadStorePassword(const std::filesystem::path& configFile = DefaultStoreConfigPath());
+
+// Passwords an earlier version used (member "PREVIOUS_PASSWORDS", a list), newest first, so an
+// update can change the password without losing saves. Empty when there are none.
+std::vector<std::string> LoadPreviousStorePasswords(
+    const std::filesystem::path& configFile = DefaultStoreConfigPath());
 
 }  // namespace bz

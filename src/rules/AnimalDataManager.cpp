@@ -12,6 +12,7 @@
 #include "persistence/CommonDataCollection.h"
 #include "persistence/MergeCountDataCollection.h"
 #include "persistence/MergeDataCollection.h"
+#include "persistence/PersistenceManager.h"
 #include "rules/BuildingDataManager.h"
 #include "rules/CurrencyDataManager.h"
 #include "rules/GameServices.h"
@@ -342,8 +343,13 @@ BuyAnimalResult AnimalDataManager::BuyAnimal(int32_t focusLv, std::function<void
     const int32_t u = CommonDataCollection::GameUnlockLv();
     const BigNumber price = GetCoinPrice(focusLv);
     const int32_t gems = Settings().animal_gem_cost;
+    // The price, the animal and the purchase count are saved as one.
+    StoreBatch batch;
     auto give = [this, focusLv, onGiven] {
+        StoreBatch given;
         GiveAnimal(focusLv);
+        SaveData();
+        MergeCountDataCollection::Instance().Save();
         if (onGiven) {
             onGiven();
         }
@@ -476,6 +482,7 @@ void AnimalDataManager::PrepareMerge(int32_t source, int32_t target, MergeAnimat
 }
 
 bool AnimalDataManager::OpenBox(int32_t index) {
+    StoreBatch batch;
     const MergePitData& pit = Pit(index);
     if (pit.dataType != BOX_COIN && pit.dataType != BOX_ANIMAL) {
         return false;

@@ -238,7 +238,15 @@ int64_t PlayerDataManager::GetOfflineDuration() const {
     if (offline < base.offline_time_int) {
         return 0;
     }
-    return std::min(base.offline_time_limit, Now() - offline);
+    // Time already paid is never paid again, wherever the device clock was set meanwhile.
+    const int64_t from = std::max(offline, CommonDataCollection::OfflinePaidUntil());
+    return std::clamp<int64_t>(Now() - from, 0, base.offline_time_limit);
+}
+
+void PlayerDataManager::MarkOfflinePaid() {
+    const int64_t now = Now();
+    CommonDataCollection::SetOfflinePaidUntil(std::max(now, CommonDataCollection::OfflinePaidUntil()));
+    CommonDataCollection::SetOfflineTimestamp(now);
 }
 
 bool PlayerDataManager::IsOfflineRewardActive() const {

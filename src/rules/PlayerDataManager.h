@@ -84,6 +84,8 @@ public:
     bool AttemptOpenOfflineView();
     bool IsOfflineRewardActive() const;
     int64_t GetOfflineDuration() const;
+    // Records that the absence up to now has been paid.
+    void MarkOfflinePaid();
     BigNumber GetOfflineCoins() const;
     int ShouldOpenOfflineView() const { return shouldOpenOfflineView; }
 

@@ -13,6 +13,7 @@
 #include "engine/fx/ParticleSystem.h"
 #include "numbers/TimeUtils.h"
 #include "persistence/CommonDataCollection.h"
+#include "persistence/PersistenceManager.h"
 #include "rules/AnimalDataManager.h"
 #include "rules/CurrencyDataManager.h"
 #include "rules/GameServices.h"
@@ -291,8 +292,12 @@ void OfflineView::Pay(int multiplier) {
     paid = true;
     SoundService().PlayEffect(Effects::COIN_RAIN);
     Play(_BurstParticle);
-    CurrencyDataManager::Instance().CoinsChange(reward * static_cast<double>(multiplier), false);
-    CommonDataCollection::SetOfflineTimestamp(TimeUtils::GetCurrentUTCSeconds());
+    {
+        StoreBatch batch;
+        CurrencyDataManager::Instance().CoinsChange(reward * static_cast<double>(multiplier),
+                                                    false);
+        PlayerDataManager::Instance().MarkOfflinePaid();
+    }
     GetWorld().GetScheduler().Invoke(*this, "LateCloseWindow", 1.0f);
 }
 

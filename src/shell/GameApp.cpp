@@ -400,6 +400,7 @@ int RunGame(const GameOptions& options) {
             exitCode = failed > 0 ? 1 : 0;
         }
         CommonDataCollection::Collection().Save();
+        PersistenceManager::Instance().FlushStorage();
     }
     SetClock(nullptr);
     return exitCode;

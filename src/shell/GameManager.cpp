@@ -14,6 +14,7 @@
 #include "numbers/TimeUtils.h"
 #include "numbers/VersionUtils.h"
 #include "persistence/CommonDataCollection.h"
+#include "persistence/PersistenceManager.h"
 #include "platform/PlatformServices.h"
 #include "rules/PlayerDataManager.h"
 #include "shell/SoundManager.h"
@@ -106,6 +107,16 @@ void GameManager::OnTimerUpdate(Timer& timer) {
     RewardedVideoPacing().UpdateStatus(dt);
     AdMediation().UpdateBannerStatus(dt);
     PlayerDataManager::Instance().UpdateStaticInterDelta(dt);
+    KeepStorage(dt);
+}
+
+void GameManager::KeepStorage(float dt) {
+    storageClockMs += static_cast<double>(dt) * 1000.0;
+    PersistenceManager& persistence = PersistenceManager::Instance();
+    persistence.StorageTick(static_cast<int64_t>(storageClockMs));
+    if (std::optional<std::string> notice = persistence.TakeStorageNotice()) {
+        UIManager::Instance().ShowToast(*notice);
+    }
 }
 
 void GameManager::OnUserAction(Finger&) {
@@ -119,6 +130,7 @@ void GameManager::StoreOfflineTimestamp() {
 void GameManager::OnApplicationPause(bool paused) {
     if (paused) {
         StoreOfflineTimestamp();
+        PersistenceManager::Instance().FlushStorage();
     } else {
         ActivityReport().ReportUserActiveEvent();
     }
@@ -126,6 +138,7 @@ void GameManager::OnApplicationPause(bool paused) {
 
 void GameManager::OnApplicationQuit() {
     StoreOfflineTimestamp();
+    PersistenceManager::Instance().FlushStorage();
 }
 
 void GameManager::Load(TemplateReader& reader) {

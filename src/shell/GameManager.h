@@ -47,10 +47,13 @@ public:
     std::string TypeName() const override { return "GameManager"; }
 
 private:
+    void KeepStorage(float dt);
     static void StoreOfflineTimestamp();
 
     Subscription fingerDown;
     AdPlacementIds adPlacements;
+    // Timer time of the session, pacing the storage's retries and backups.
+    double storageClockMs = 0;
 };
 
 }  // namespace bz

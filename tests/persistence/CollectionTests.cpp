@@ -9,6 +9,7 @@
 #include "persistence/BaseJsonCollection.h"
 #include "persistence/BaseListCollection.h"
 #include "persistence/BaseSingletonCollection.h"
+#include "persistence/EntryCipher.h"
 #include "persistence/MD5Encryptor.h"
 
 namespace bz {
@@ -48,6 +49,12 @@ public:
 class CollectionTest : public test::PersistenceTest {
 protected:
     std::optional<std::string> Stored(const std::string& name) { return Pm().GetPrefs(name); }
+    // The store's keys without its own bookkeeping rows.
+    std::vector<std::string> EntryKeys() {
+        std::vector<std::string> keys = Store().Keys();
+        std::erase_if(keys, [](const std::string& k) { return PersistenceManager::IsInternalKey(k); });
+        return keys;
+    }
 };
 
 TEST_F(CollectionTest, FreshStoreLoadsEmptyAndDefaults) {
@@ -212,8 +219,8 @@ TEST_F(CollectionTest, StoreKeyIsTheHashedNameAndTheValueTheEncryptedJson) {
     TestDict dict;
     dict.SetAndSave("a", 1);
     std::string key = MD5Encryptor::Encrypt("TestDict");
-    ASSERT_EQ(Store().Keys(), std::vector<std::string>{key});
-    EXPECT_EQ(AESEncryptor::Decrypt(*Store().GetString(key), kTestPassword), R"({"a":1})");
+    ASSERT_EQ(EntryKeys(), std::vector<std::string>{key});
+    EXPECT_EQ(Pm().OpenEntry("TestDict", *Store().GetString(key)), R"({"a":1})");
 }
 
 TEST_F(CollectionTest, FileStorageWritesAnAtomicSaveFile) {
@@ -226,12 +233,36 @@ TEST_F(CollectionTest, FileStorageWritesAnAtomicSaveFile) {
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_EQ(AESEncryptor::Decrypt(text.str(), kTestPassword), R"({"k":"v"})");
+    EXPECT_EQ(Pm().OpenEntry("TestFileDict", text.str()), R"({"k":"v"})");
     EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp"));
-    EXPECT_TRUE(Store().Keys().empty());
+    EXPECT_TRUE(EntryKeys().empty());
     Restart();
     TestFileDict again;
     EXPECT_EQ(again.Get("k"), "v");
+}
+
+TEST_F(CollectionTest, OldFormatEntriesAreSealedAtFirstUseAlsoUnderAPreviousPassword) {
+    const std::string newPassword = "NEWNEWNEWNEWNEWNEWNEWNEWNEWNEW12";
+    auto owned = std::make_unique<MemoryPrefsStore>();
+    MemoryPrefsStore& store = *owned;
+    store.SetString(MD5Encryptor::Encrypt("TestDict"), AESEncryptor::Encrypt(R"({"a":7})", kTestPassword));
+    store.SetString(MD5Encryptor::Encrypt("TestJson"),
+                    AESEncryptor::Encrypt(R"({"Gems":3})", newPassword));
+    ResetCollectionInstances();
+    Pm().Configure(std::move(owned), dir_.path(), newPassword, {kTestPassword});
+
+    TestDict dict;
+    EXPECT_EQ(dict.Get("a"), 7) << "an entry of the previous password still opens";
+    TestJson json;
+    EXPECT_EQ(json.GetValue<int32_t>("Gems", 0), 3);
+    for (const std::string& key : store.Keys()) {
+        if (!PersistenceManager::IsInternalKey(key)) {
+            EXPECT_TRUE(EntryCipher::IsSealed(*store.GetString(key))) << key;
+        }
+    }
+    Restart();
+    TestDict again;
+    EXPECT_EQ(again.Get("a"), 7) << "sealed entries open on the next start";
 }
 
 // Bad stored texts: the collection starts empty and the raw text is kept under another key.
@@ -244,12 +275,13 @@ class UnreadableEntry : public CollectionTest, public ::testing::WithParamInterf
 
 TEST_P(UnreadableEntry, IsQuarantinedAndTheCollectionStartsEmpty) {
     const std::string key = MD5Encryptor::Encrypt("TestDict");
+    Pm().SealEntry("TestDict", "{}");  // a save of this version: its salt is made
     const std::string raw = GetParam().raw();
     Store().SetString(key, raw);
 
     TestDict dict;
     EXPECT_TRUE(dict.GetAllKeys().empty());
-    std::vector<std::string> keys = Store().Keys();
+    std::vector<std::string> keys = EntryKeys();
     ASSERT_EQ(keys.size(), 1u);
     EXPECT_EQ(keys[0].rfind(key + ".quarantined-", 0), 0u) << keys[0];
     EXPECT_EQ(Store().GetString(keys[0]), raw);
@@ -257,21 +289,36 @@ TEST_P(UnreadableEntry, IsQuarantinedAndTheCollectionStartsEmpty) {
     // The game goes on and the next save writes a good entry beside the kept one.
     dict.SetAndSave("a", 1);
     EXPECT_EQ(Stored("TestDict"), R"({"a":1})");
-    EXPECT_EQ(Store().Keys().size(), 2u);
+    EXPECT_EQ(EntryKeys().size(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, UnreadableEntry,
     ::testing::Values(
         BadEntry{"NotBase64", [] { return std::string("%%% not base64 %%%"); }},
+        // An entry in the old format, written with the shipped password after this save
+        // was sealed: a forgery, refused.
+        BadEntry{"ForgedOldFormat",
+                 [] { return AESEncryptor::Encrypt(R"({"a":999999})", kTestPassword); }},
+        BadEntry{"SealedForAnotherEntry",
+                 [] { return PersistenceManager::Instance().SealEntry("OtherDict", R"({"a":1})"); }},
+        BadEntry{"SealedWrongShape",
+                 [] { return PersistenceManager::Instance().SealEntry("TestDict", "[1,2]"); }},
+        BadEntry{"SealedTampered",
+                 [] {
+                     std::string t = PersistenceManager::Instance().SealEntry("TestDict", R"({"a":1})");
+                     t[t.size() - 5] = t[t.size() - 5] == 'A' ? 'B' : 'A';
+                     return t;
+                 }},
         BadEntry{"WrongPassword",
                  [] { return AESEncryptor::Encrypt("{}", "ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ"); }},
-        BadEntry{"NotJson", [] { return AESEncryptor::Encrypt("{\"a\":", kTestPassword); }},
-        BadEntry{"WrongShape", [] { return AESEncryptor::Encrypt("[1,2]", kTestPassword); }},
+        BadEntry{"NotJson",
+                 [] { return PersistenceManager::Instance().SealEntry("TestDict", "{\"a\":"); }},
         BadEntry{"WrongValueKind",
-                 [] { return AESEncryptor::Encrypt(R"({"a":"x"})", kTestPassword); }},
-        BadEntry{"OutOfRange",
-                 [] { return AESEncryptor::Encrypt(R"({"a":4294967296})", kTestPassword); }}),
+                 [] { return PersistenceManager::Instance().SealEntry("TestDict", R"({"a":"x"})"); }},
+        BadEntry{"OutOfRange", [] {
+                     return PersistenceManager::Instance().SealEntry("TestDict", R"({"a":4294967296})");
+                 }}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // A store that refuses writes, as a full disk would.
@@ -309,7 +356,7 @@ public:
         throw std::runtime_error("disk I/O error");
     }
     bool DeleteKey(std::string_view) override { return false; }
-    bool Apply(std::span<const PrefsWrite>) override { return false; }
+    bool Apply(std::span<const PrefsWrite>) override { throw std::runtime_error("disk I/O error"); }
     std::vector<std::string> Keys() override { return {}; }
 };
 

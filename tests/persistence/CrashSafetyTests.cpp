@@ -36,10 +36,16 @@ using test::kTestPassword;
 
 // Every entry of the store and every save file decrypts and parses.
 void ExpectEverythingReadable(const std::filesystem::path& dir, int round) {
-    SqlitePrefsStore store(dir / kPrefsFileName);
-    ASSERT_FALSE(store.MovedAside().has_value()) << "round " << round;
+    auto owned = std::make_unique<SqlitePrefsStore>(dir / kPrefsFileName);
+    ASSERT_FALSE(owned->MovedAside().has_value()) << "round " << round;
+    SqlitePrefsStore& store = *owned;
+    PersistenceManager& pm = PersistenceManager::Instance();
+    pm.Configure(std::move(owned), dir, kTestPassword);
     for (const std::string& key : store.Keys()) {
-        std::string plain = AESEncryptor::Decrypt(store.GetString(key).value(), kTestPassword);
+        if (PersistenceManager::IsInternalKey(key)) {
+            continue;
+        }
+        std::string plain = pm.OpenStoredRow(key, store.GetString(key).value());
         EXPECT_TRUE(ordered_json::accept(plain)) << "round " << round << " key " << key;
     }
     std::error_code ec;
@@ -50,7 +56,7 @@ void ExpectEverythingReadable(const std::filesystem::path& dir, int round) {
         std::ifstream in(file.path());
         std::stringstream text;
         text << in.rdbuf();
-        EXPECT_TRUE(ordered_json::accept(AESEncryptor::Decrypt(text.str(), kTestPassword)))
+        EXPECT_TRUE(ordered_json::accept(pm.OpenEntry("FileCollection", text.str())))
             << "round " << round;
     }
 }
@@ -73,8 +79,8 @@ TEST(CrashSafety, AWriterKilledAtAnyMomentLeavesEveryEntryReadable) {
             return;
         }
     }
-    // The writer got far enough to have written every entry at least once.
-    EXPECT_EQ(SqlitePrefsStore(dir.path() / kPrefsFileName).Keys().size(), 3u);
+    // The writer got far enough to have written every entry at least once (and the salt).
+    EXPECT_EQ(SqlitePrefsStore(dir.path() / kPrefsFileName).Keys().size(), 4u);
 }
 
 }  // namespace

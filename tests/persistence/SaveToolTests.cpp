@@ -10,6 +10,7 @@
 #include "persistence/CommonDataCollection.h"
 #include "persistence/MD5Encryptor.h"
 #include "persistence/MergeDataCollection.h"
+#include "persistence/ResilientPrefsStore.h"
 #include "persistence/SaveArchive.h"
 #include "persistence/SaveInspector.h"
 
@@ -125,7 +126,9 @@ TEST_F(SaveToolTest, GetAndSetUseTheKeysType) {
 
     for (auto [k, v] :
          {std::pair{"Gems", "x"}, std::pair{"Gems", "5000000000"}, std::pair{"MusicOn", "yes"},
-          std::pair{"NoSuchKey", "1"}, std::pair{"Coins", "lots"}}) {
+          std::pair{"NoSuchKey", "1"}, std::pair{"Coins", "lots"}, std::pair{"Coins", "1..5K"},
+          std::pair{"Coins", "-5"}, std::pair{"Gems", "-1"}, std::pair{"GameLv", "-2147483648"},
+          std::pair{"GameLv", "0"}, std::pair{"GuideStep", "17"}}) {
         EXPECT_THROW(SetCommonValue(k, v), SaveToolError) << k << "=" << v;
     }
 }
@@ -162,6 +165,32 @@ TEST_F(SaveToolTest, TheToolRoundTripsAnArchiveAndItsCheckFindsCorruption) {
 
     Corrupt("MergeDataCollection");
     EXPECT_EQ(RunTool(dir_.path(), "check"), 1);
+}
+
+TEST_F(SaveToolTest, CheckOfADamagedFileChangesNothingAndWritesWaitForTheGameToClose) {
+    const auto file = dir_.path() / kPrefsFileName;
+    {
+        SqlitePrefsStore store(file);
+        store.SetString("x", "y");
+    }
+    {
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        f << std::string(100, 'Z');
+    }
+    const auto before = std::filesystem::file_size(file);
+    EXPECT_EQ(RunTool(dir_.path(), "check"), 1);
+    ASSERT_TRUE(std::filesystem::exists(file)) << "check must not move the file";
+    EXPECT_EQ(std::filesystem::file_size(file), before);
+    int files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir_.path())) {
+        ++files;
+    }
+    EXPECT_EQ(files, 1) << "no new store, nothing aside";
+
+    std::filesystem::remove(file);
+    ResilientPrefsStore game(file);
+    EXPECT_EQ(RunTool(dir_.path(), "set Gems 5"), 1) << "the game holds the store";
+    EXPECT_EQ(RunTool(dir_.path(), "check"), 0) << "reading is fine";
 }
 #endif
 

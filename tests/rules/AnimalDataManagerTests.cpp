@@ -9,6 +9,7 @@
 #include "persistence/BuildingDataCollection.h"
 #include "persistence/CommonDataCollection.h"
 #include "persistence/MergeDataCollection.h"
+#include "persistence/PersistenceManager.h"
 #include "rules/AnimalDataManager.h"
 #include "rules/BuildingDataManager.h"
 #include "rules/MessageBus.h"
@@ -88,6 +89,49 @@ TEST_F(AnimalDataManagerTest, PriceGrowsLinearlyWithPurchases) {
     EXPECT_EQ(CommonDataCollection::Coins().ToString(), "9.550K");
     EXPECT_EQ(Levels()[2], 1);
     EXPECT_THROW(board().GetCoinPrice(99), std::out_of_range);
+}
+
+// Counts how the store is written: a purchase killed half-way must leave all of it or none.
+class CountingStore final : public IPrefsStore {
+public:
+    std::optional<std::string> GetString(std::string_view key) override { return inner.GetString(key); }
+    bool SetString(std::string_view key, std::string_view value) override {
+        ++separate;
+        return inner.SetString(key, value);
+    }
+    bool DeleteKey(std::string_view key) override {
+        ++separate;
+        return inner.DeleteKey(key);
+    }
+    bool Apply(std::span<const PrefsWrite> writes) override {
+        batches.push_back(writes.size());
+        return inner.Apply(writes);
+    }
+    std::vector<std::string> Keys() override { return inner.Keys(); }
+
+    MemoryPrefsStore inner;
+    int separate = 0;
+    std::vector<size_t> batches;
+};
+
+TEST_F(AnimalDataManagerTest, APurchaseIsOneWriteOfCoinsBoardAndCount) {
+    CommonDataCollection::SetCoins(BigNumber(10000.0));
+    board().PitData();
+    auto owned = std::make_unique<CountingStore>();
+    CountingStore& store = *owned;
+    for (const std::string& key : PersistenceManager::Instance().Store().Keys()) {
+        store.inner.SetString(key, *PersistenceManager::Instance().Store().GetString(key));
+    }
+    PersistenceManager::Instance().Configure(std::move(owned), dir, "0123456789abcdef0123456789abcdef");
+
+    ASSERT_EQ(board().BuyAnimal(1), BuyAnimalResult::PaidWithCoins);
+    EXPECT_EQ(store.separate, 0);
+    ASSERT_EQ(store.batches.size(), 1u);
+    EXPECT_EQ(store.batches[0], 3u) << "coins, board and purchase count";
+    Restart();
+    EXPECT_EQ(CommonDataCollection::Coins().ToString(), "9.900K");
+    EXPECT_EQ(board().GetPurchaseCount(1), 1);
+    EXPECT_EQ(Levels()[0], 1);
 }
 
 struct BtnCase {

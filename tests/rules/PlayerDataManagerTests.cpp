@@ -218,6 +218,31 @@ TEST_F(PlayerDataManagerTest, OfflineEarningsRules) {
     EXPECT_FALSE(player().IsOfflineRewardActive());
 }
 
+TEST_F(PlayerDataManagerTest, MovingTheClockForwardAndBackPaysAnAbsenceOnce) {
+    CommonDataCollection::SetGameUnlockLv(3);
+    CommonDataCollection::SetOfflineTimestamp(Now());
+    int64_t paidSeconds = 0;
+    for (int cycle = 0; cycle < 100; ++cycle) {
+        const int64_t real = clock.UtcMilliseconds();
+        clock.SetUtcMilliseconds(real + 4 * 3'600'000);  // the device clock set ahead
+        CommonDataCollection::SetLastServerTimestampMS(clock.UtcMilliseconds());
+        Restart();
+        if (player().IsOfflineRewardActive()) {
+            paidSeconds += player().GetOfflineDuration();
+            player().MarkOfflinePaid();
+        }
+        clock.SetUtcMilliseconds(real + 10'000);  // set back, play 10 s, quit
+        CommonDataCollection::SetOfflineTimestamp(Now());
+        Restart();
+    }
+    // One capped absence, plus no more than the 1,000 s that really passed.
+    EXPECT_LE(paidSeconds, 7'200 + 1'000);
+    EXPECT_GE(paidSeconds, 7'200);
+    // Real time away after the paid moment is paid as usual.
+    clock.SetUtcMilliseconds((CommonDataCollection::OfflinePaidUntil() + 3'600) * 1000);
+    EXPECT_EQ(player().GetOfflineDuration(), 3'600);
+}
+
 TEST_F(PlayerDataManagerTest, OfflineCoinsUseEveryUnlockedAnimalAndTheBonus) {
     CommonDataCollection::SetGameUnlockLv(3);  // 10 + 20 + 30 per second
     CommonDataCollection::SetOfflineTimestamp(Now() - 1000);

@@ -2,11 +2,13 @@
 #include <spdlog/spdlog.h>
 
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
 #include "persistence/PersistenceManager.h"
+#include "persistence/ResilientPrefsStore.h"
 #include "persistence/SaveArchive.h"
 #include "persistence/SaveInspector.h"
 #include "persistence/StorePassword.h"
@@ -52,16 +54,59 @@ int main(int argc, char** argv) {
     auto* importCmd = app.add_subcommand("import", "restore a backup written by export");
     importCmd->add_option("FILE", file)->required()->check(CLI::ExistingFile);
     auto* check = app.add_subcommand("check", "verify every entry; exit 1 when one is bad");
+    std::string generation;
+    auto* restoreBackup = app.add_subcommand(
+        "restore-backup", "list the backup generations, or put one (1 = newest) in place");
+    restoreBackup->add_option("GENERATION", generation);
 
     CLI11_PARSE(app, argc, argv);
     // The tool speaks on stdout and stderr itself; the library's log lines would repeat it.
     spdlog::set_level(spdlog::level::warn);
 
+    const std::filesystem::path storeFile = std::filesystem::path(dataDir) / bz::kPrefsFileName;
+    const bool writes = *set || *put || *importCmd || (*restoreBackup && !generation.empty());
     try {
-        bz::PersistenceManager::Instance().Configure(
-            std::make_unique<bz::SqlitePrefsStore>(std::filesystem::path(dataDir) /
-                                                   bz::kPrefsFileName),
-            dataDir, bz::LoadStorePassword(storeConfig));
+        if (writes && bz::StoreIsInUse(storeFile)) {
+            // The running game keeps its own copy and would write over ours.
+            throw bz::SaveToolError("the game is running on this save; close it first");
+        }
+        if (*restoreBackup) {
+            std::vector<bz::BackupGeneration> all = bz::ListBackups(storeFile);
+            if (generation.empty()) {
+                for (const std::string& line : bz::CheckBackups(storeFile)) {
+                    std::cout << line << "\n";
+                }
+                return all.empty() ? 1 : 0;
+            }
+            size_t n = 0;
+            if (std::from_chars(generation.data(), generation.data() + generation.size(), n).ec !=
+                    std::errc() ||
+                n < 1 || n > all.size()) {
+                throw bz::SaveToolError("there is no backup generation " + generation);
+            }
+            bz::RestoreBackup(storeFile, all[n - 1].file);
+            std::cout << "restored " << all[n - 1].file.filename().string() << "\n";
+            return 0;
+        }
+        std::unique_ptr<bz::SqlitePrefsStore> store;
+        try {
+            // Only the writing commands may create or change the file; none moves it.
+            store = std::make_unique<bz::SqlitePrefsStore>(
+                storeFile, writes ? bz::SqliteOpenMode::Strict : bz::SqliteOpenMode::ReadOnly);
+        } catch (const bz::PrefsStoreError& e) {
+            if (*check) {
+                std::cout << "BAD: store file: " << e.what() << "\n";
+                for (const std::string& line : bz::CheckBackups(storeFile)) {
+                    std::cout << line << "\n";
+                }
+                std::cout << "save has problems\n";
+                return 1;
+            }
+            throw;
+        }
+        bz::SqlitePrefsStore* raw = store.get();
+        bz::PersistenceManager::Instance().Configure(std::move(store), dataDir,
+                                                     bz::LoadStorePassword(storeConfig));
 
         if (*dump) {
             bz::SaveDump result = bz::DumpSave();
@@ -86,6 +131,16 @@ int main(int argc, char** argv) {
             bz::ImportSaveArchive(ReadFile(file));
         } else if (*check) {
             bz::SaveCheck result = bz::CheckSave();
+            bz::PrefsRows rows;
+            if (!raw->QuickCheck() || !raw->ReadRows(rows)) {
+                result.problems.push_back("store file: the database is damaged");
+            }
+            for (const std::string& line : bz::CheckBackups(storeFile)) {
+                std::cout << line << "\n";
+                if (line.rfind("BAD", 0) == 0) {
+                    result.problems.push_back(line);
+                }
+            }
             for (const std::string& ok : result.readable) {
                 std::cout << "ok: " << ok << "\n";
             }

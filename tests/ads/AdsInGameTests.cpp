@@ -1,0 +1,300 @@
+// Adverts in the whole game on the local ad network (seeded, on the virtual clock): rewards
+// paid once per watched video, the no-ads paths, interstitial pacing, the hourly cap, and the
+// house advert windows as a player sees and closes them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "ScreensFixture.h"
+#include "ads/AdvertViews.h"
+#include "ads/LocalAdsHost.h"
+#include "ads/TopOnAdManager.h"
+#include "ads/VideoLoadingManager.h"
+#include "numbers/TimeUtils.h"
+#include "ads/RewardedVideoCap.h"
+#include "engine/Node.h"
+#include "engine/Ui.h"
+#include "engine/backend/headless/HeadlessRenderer.h"
+#include "persistence/CommonDataCollection.h"
+#include "persistence/RemoteConfigHolder.h"
+#include "rules/AnimalDataManager.h"
+#include "rules/BuildingDataManager.h"
+#include "rules/PlayerDataManager.h"
+#include "screens/RewardViews.h"
+#include "shell/UIManager.h"
+#include "tables/AutoCsvReaderManager.h"
+
+namespace bz::test {
+namespace {
+
+constexpr float kVideoSeconds = 3.0f;
+
+const BaseCSVAutoModel& Base() {
+    return AutoCsvReaderManager::Instance().BaseCSVAutoModelNative();
+}
+
+class AdsGame : public ScreensTest {
+protected:
+    void SetUp() override {
+        ScreensTest::SetUp();
+        // The game's own advert units over the local network, not the fixture's fakes.
+        SetVideoAds(nullptr);
+        SetInterstitialAds(nullptr);
+        ResetAdsState();
+        RemoteConfigHolder::Instance().SetInterstitialConfig({});
+        RemoteConfigHolder::Instance().SetVideoConfig({});
+        LocalAdNetworkSettings s;
+        s.fillRate = 1.0;
+        s.loadDelaySeconds = 0.5;
+        s.rewardedSeconds = kVideoSeconds;
+        s.interstitialCloseAfterSeconds = 2.0;
+        s.seed = 5;
+        ResetLocalAds(s);
+    }
+    void TearDown() override {
+        ScreensTest::TearDown();
+        RemoteConfigHolder::Instance().SetInterstitialConfig({});
+        RemoteConfigHolder::Instance().SetVideoConfig({});
+        ResetAdsState();
+    }
+    void PreparePlayer() override {
+        ScreensTest::PreparePlayer();
+        for (int animal = 1; animal <= 5; ++animal) {
+            BuildingDataManager::Instance().AddResident(CommonDataCollection::BuildingId(), animal);
+        }
+    }
+    void OpenMenu() {
+        UIManager::Instance().OpenWindow("MenuView", 3);
+        Wait(0.1f);
+    }
+    AdvertView* Advert() {
+        return UIManager::Instance().GetOpenedWindowComponent<AdvertView>("AdvertView");
+    }
+    // The player watches the advert that is up to its end and closes it.
+    void WatchAndClose() {
+        ASSERT_NE(Advert(), nullptr) << Run("windows");
+        Wait(kVideoSeconds + 0.2f);
+        ASSERT_TRUE(Resolve("AdvertView/_BtnClose")->ActiveInHierarchy());
+        Run("press AdvertView/_BtnClose");
+        Wait(0.3f);
+        EXPECT_EQ(Advert(), nullptr);
+    }
+    void Shot(const std::string& name) {
+        const char* dir = std::getenv("BZ_ADS_SHOTS");
+        if (!dir) {
+            return;
+        }
+        if (!renderer) {
+            renderer = std::make_unique<HeadlessRenderer>();
+            RegisterScreenshotCommand(*driver, GetWorld(), *renderer);
+        }
+        std::filesystem::create_directories(dir);
+        Run("screenshot " + (std::filesystem::path(dir) / (name + ".png")).string());
+    }
+    std::unique_ptr<HeadlessRenderer> renderer;
+};
+
+TEST_F(AdsGame, FreeGemsArePaidOnceForAWatchedVideo) {
+    Start();
+    OpenMenu();
+    const int gems = CommonDataCollection::Gems();
+    Run("press MenuView/_BtnFreeGems");
+    Wait(0.2f);
+    WatchAndClose();
+    Wait(2.0f);
+    EXPECT_EQ(CommonDataCollection::Gems(), gems + Base().ad_gem_num);
+    EXPECT_EQ(CommonDataCollection::WatchVideoCount(), 1);
+}
+
+TEST_F(AdsGame, ABoostStartsAfterAWatchedVideo) {
+    Start();
+    OpenMenu();
+    Run("press MenuView/_BtnTapRevenue");
+    Wait(0.2f);
+    EXPECT_FALSE(PlayerDataManager::Instance().IsPropActive(TAP_REVENUE));
+    WatchAndClose();
+    EXPECT_TRUE(PlayerDataManager::Instance().IsPropActive(TAP_REVENUE));
+}
+
+TEST_F(AdsGame, OfflineEarningsAreTripledOnceEvenWhenTheWindowClosesDuringTheVideo) {
+    Start();
+    CommonDataCollection::SetOfflineTimestamp(TimeUtils::GetCurrentUTCSeconds() - 3600);
+    UIManager::Instance().OpenWindow("OfflineView", 4);
+    Wait(0.1f);
+    auto* view = UIManager::Instance().GetOpenedWindowComponent<OfflineView>("OfflineView");
+    ASSERT_NE(view, nullptr);
+    const BigNumber reward = view->reward;
+    const BigNumber coins = CommonDataCollection::Coins();
+    Run("press OfflineView/_BtnVideo");
+    Wait(0.2f);
+    ASSERT_NE(Advert(), nullptr);
+    // Something closes the pop-up while the advert plays; the reward still arrives, once.
+    UIManager::Instance().CloseWindow("OfflineView");
+    WatchAndClose();
+    Wait(2.0f);
+    EXPECT_SAME_COINS(CommonDataCollection::Coins(), coins + reward * 3.0);
+}
+
+TEST_F(AdsGame, TheBoardGivesItsVideoAnimalOncePerWatchedVideo) {
+    Start();
+    const auto pits = [] {
+        int filled = 0;
+        for (const auto& pit : AnimalDataManager::Instance().PitData()) {
+            filled += pit.level > 0 ? 1 : 0;
+        }
+        return filled;
+    };
+    const int before = pits();
+    Run("press MergeView/_CurrBtn");
+    Wait(0.2f);
+    EXPECT_EQ(pits(), before);
+    WatchAndClose();
+    Wait(1.0f);
+    EXPECT_EQ(pits(), before + 1);
+    EXPECT_EQ(AnimalDataManager::Instance().PitData()[0].level, 2);
+}
+
+TEST_F(AdsGame, ClosingAVideoEarlyAsksFirstAndThenPaysNothing) {
+    Start();
+    OpenMenu();
+    const int gems = CommonDataCollection::Gems();
+    Run("press MenuView/_BtnFreeGems");
+    Wait(1.0f);
+    ASSERT_NE(Advert(), nullptr);
+    EXPECT_FALSE(Resolve("AdvertView/_BtnClose")->ActiveInHierarchy());
+    Run("press AdvertView/_BtnSkip");
+    EXPECT_TRUE(Resolve("AdvertView/_ConfirmPanel")->ActiveInHierarchy());
+    EXPECT_EQ(Resolve("AdvertView/_Question")->GetComponent<Text>()->text,
+              "Close and lose the reward?");
+    // Resume: the video goes on where it was.
+    Run("press AdvertView/_BtnResume");
+    EXPECT_FALSE(Resolve("AdvertView/_ConfirmPanel")->ActiveInHierarchy());
+    Run("press AdvertView/_BtnSkip");
+    Run("press AdvertView/_BtnConfirmClose");
+    Wait(2.0f);
+    EXPECT_EQ(Advert(), nullptr);
+    EXPECT_EQ(CommonDataCollection::Gems(), gems);
+    EXPECT_NE(LastToast(), "No ads available now!");
+    EXPECT_TRUE(VideoLoadingManager::IsIdle());
+}
+
+TEST_F(AdsGame, WithNoFillEveryVideoButtonEndsInTheNoAdsToast) {
+    LocalAdNetworkSettings none = LocalAds().Settings();
+    none.fillRate = 0.0;
+    ResetLocalAds(none);
+    Start();
+    OpenMenu();
+    const int gems = CommonDataCollection::Gems();
+    Run("press MenuView/_BtnFreeGems");
+    Wait(0.5f);
+    EXPECT_TRUE(UIManager::Instance().IsWindowOpened("CommonLoadingView"));
+    Wait(6.0f);
+    EXPECT_EQ(LastToast(), "No ads available now!");
+    EXPECT_FALSE(UIManager::Instance().IsWindowOpened("CommonLoadingView"));
+    EXPECT_EQ(Advert(), nullptr);
+    EXPECT_EQ(CommonDataCollection::Gems(), gems);
+}
+
+TEST_F(AdsGame, OfflineClaimShowsItsInterstitialAtTheCheckpointAndTheServerChangesTheLimit) {
+    Start();
+    auto claimWithoutVideo = [this] {
+        CommonDataCollection::SetOfflineTimestamp(TimeUtils::GetCurrentUTCSeconds() - 3600);
+        UIManager::Instance().OpenWindow("OfflineView", 4);
+        Wait(2.1f);
+        Run("press OfflineView/_BtnClaim");
+        Wait(0.2f);
+        const bool shown = Advert() != nullptr;
+        if (shown) {
+            Wait(2.1f);
+            Run("press AdvertView/_BtnClose");
+        }
+        Wait(1.2f);
+        return shown;
+    };
+    EXPECT_EQ((std::vector<bool>{claimWithoutVideo(), claimWithoutVideo(), claimWithoutVideo()}),
+              (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(CommonDataCollection::WatchInterCount(), 1);
+
+    InterstitialConfig config;
+    config.IntervalTest.emplace();
+    (*config.IntervalTest)["Inter_Offline"] = 3;
+    RemoteConfigHolder::Instance().SetInterstitialConfig(config);
+    // The stored count is 1 from the third claim: two more reach the server's limit of 3.
+    EXPECT_EQ((std::vector<bool>{claimWithoutVideo(), claimWithoutVideo()}),
+              (std::vector<bool>{false, true}));
+}
+
+TEST_F(AdsGame, TheIdleInterstitialComesAfterTheQuietPeriodAndNotBefore) {
+    Start();
+    const float quiet = Base().static_inter_int;
+    ASSERT_GT(quiet, 2.0f);
+    Wait(quiet - 2.5f);
+    EXPECT_EQ(Advert(), nullptr);
+    for (int i = 0; i < 30 && !Advert(); ++i) {
+        Wait(0.1f);
+    }
+    ASSERT_NE(Advert(), nullptr);
+    EXPECT_NE(std::find(analytics.events.begin(), analytics.events.end(), "Global:Static"),
+              analytics.events.end());
+    // An interstitial's close button comes after two seconds.
+    EXPECT_FALSE(Resolve("AdvertView/_BtnClose")->ActiveInHierarchy());
+    Wait(2.1f);
+    EXPECT_TRUE(Resolve("AdvertView/_BtnClose")->ActiveInHierarchy());
+    Run("press AdvertView/_BtnClose");
+    Wait(0.3f);
+    EXPECT_EQ(Advert(), nullptr);
+    EXPECT_EQ(CommonDataCollection::WatchInterCount(), 1);
+}
+
+TEST_F(AdsGame, RewardedVideosStopAtTheHourlyCapUntilTheNextHour) {
+    EXPECT_EQ(RewardedVideoCap::CapOf("Video_MainFreeAnimal"), 10);
+    EXPECT_EQ(RewardedVideoCap::CapOf("Video_MainTapRevenue"), 30);
+    VideoConfig server;
+    server.HourlyCap.emplace();
+    (*server.HourlyCap)["Video_MainTapRevenue"] = 1;
+    RemoteConfigHolder::Instance().SetVideoConfig(server);
+    EXPECT_EQ(RewardedVideoCap::CapOf("Video_MainTapRevenue"), 1);
+
+    // Start at the top of an hour so the test cannot cross one by accident.
+    clock.AdvanceWallClock(static_cast<double>(3600 - TimeUtils::GetCurrentUTCSeconds() % 3600 + 1));
+    Start();
+    OpenMenu();
+    Run("press MenuView/_BtnTapRevenue");
+    Wait(0.2f);
+    WatchAndClose();
+    EXPECT_EQ(RewardedVideoCap::CountThisHour("Video_MainTapRevenue"), 1);
+    Run("press MenuView/_BtnTapRevenue");
+    Wait(0.2f);
+    EXPECT_EQ(Advert(), nullptr);
+    EXPECT_EQ(LastToast(), "No ads available now!");
+    Wait(3.0f);
+
+    Run("advance-clock 3600");
+    Run("press MenuView/_BtnTapRevenue");
+    Wait(0.2f);
+    EXPECT_NE(Advert(), nullptr);
+}
+
+// Pictures of the three advert forms over the main screen (BZ_ADS_SHOTS=DIR to write them).
+TEST_F(AdsGame, Screenshots) {
+    Start();
+    OpenMenu();
+    Wait(1.0f);
+    Shot("banner_over_main");
+    Run("press MenuView/_BtnFreeGems");
+    Wait(1.2f);
+    Shot("rewarded_advert");
+    Run("press AdvertView/_BtnSkip");
+    Wait(0.3f);
+    Shot("rewarded_close_early");
+    Run("press AdvertView/_BtnConfirmClose");
+    Wait(1.0f);
+    TopOnAdManager::Instance().InterstitialAdsTopOn.ShowAds("Inter_MainInvalidOps");
+    Wait(2.3f);
+    Shot("interstitial_advert");
+    ASSERT_NE(Advert(), nullptr);
+}
+
+}  // namespace
+}  // namespace bz::test
