@@ -180,8 +180,8 @@ void CraftingTest::SnapTo(int32_t point) {
     const glm::vec2 b = PointOnScreen(point);
     // Start a little way out from the anchor, already pointing at the target.
     const glm::vec2 from = a + (b - a) * 0.25f;
-    Run(fmt::format("drag {} {} {} {} 0.3", from.x, from.y, b.x, b.y));
-    Wait(0.1f);
+    Run(fmt::format("drag {} {} {} {} 0.2", from.x, from.y, b.x, b.y));
+    Wait(0.05f);
 }
 
 void CraftingTest::SweepTo(int32_t point, float fromDegrees, float toDegrees) {
