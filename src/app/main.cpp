@@ -22,6 +22,7 @@
 #include "numbers/RandomUtils.h"
 #include "balloon/CraftingComponents.h"
 #include "islands/IslandComponents.h"
+#include "quiz/QuizView.h"
 #include "screens/ScreenComponents.h"
 #include "shell/GameApp.h"
 
@@ -147,6 +148,7 @@ int main(int argc, char** argv) {
     if (!o.demo) {
         bz::RegisterScreenComponents();
         bz::RegisterIslandComponents();
+        bz::RegisterQuizComponents();
         bz::RegisterCraftingComponents();
         return RunTheGame(o, dataDir);
     }

@@ -2,6 +2,7 @@
 
 #include "balloon/BalloonMarkers.h"
 #include "balloon/CraftingFailedView.h"
+#include "balloon/CraftingGuide.h"
 #include "balloon/CraftingProgress.h"
 #include "balloon/CraftingView.h"
 #include "engine/Template.h"
@@ -13,6 +14,7 @@ void RegisterCraftingComponents() {
     RegisterComponent<CraftingView>("CraftingView");
     RegisterComponent<CraftingFailedView>("CraftingFailedView");
     RegisterComponent<CraftingProgress>("CraftingProgress");
+    RegisterCraftingGuideTargets();
 }
 
 }  // namespace bz

@@ -65,6 +65,15 @@ public:
     void DesignEvent(std::string_view a, std::string_view b) override {
         events.push_back(std::string(a) + ":" + std::string(b));
     }
+    // "Start:Quiz:3" and the like.
+    std::vector<std::string> progressions;
+    void ProgressionEvent(ProgressionStatus status, std::string_view a,
+                          std::string_view b) override {
+        const char* what = status == ProgressionStatus::Start      ? "Start:"
+                           : status == ProgressionStatus::Complete ? "Complete:"
+                                                                   : "Fail:";
+        progressions.push_back(what + std::string(a) + ":" + std::string(b));
+    }
 };
 
 class ScreensTest : public ::testing::Test {

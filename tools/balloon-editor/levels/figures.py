@@ -8,9 +8,9 @@ walk over all its edges, scales it into the play area and saves it with the edit
 
 # level: (animal, start point, points, chains, spurs[, explicit path])
 FIGURES = {
-    1: ("Chick", "top",
-        "top 46 100; back 4 64; tail 18 8; belly 76 8; chest 92 50; beak 118 72",
-        [], "", "top back tail belly chest beak top"),
+    1: ("Chick", "beak",
+        "beak 108 72; crown 70 104; nape 50 76; tail 0 88; bottom 34 0; chest 80 28",
+        [], "", "beak crown nape tail bottom chest beak"),
     2: ("Mouse", "tail",
         "tail 0 30; rump 30 14; ear1 38 62; ear2 62 88; head 68 52; nose 104 14",
         ["tail rump ear1 ear2 head nose rump"], ""),
