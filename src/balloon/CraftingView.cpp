@@ -103,10 +103,7 @@ void CraftingView::Awake() {
     // The markers and the failure window talk to the window for its whole life.
     MessageBus& bus = MessageBus::Instance();
     bus.Subscribe<Messages::BalloonBarCollisionStatusChange>(
-        this, [this](const Messages::BalloonBarCollisionStatusChange& msg) {
-            isUnderCollision = msg.IsUnderCollision;
-            currSnappingIdx = msg.IsUnderCollision ? msg.SnappedIdx : 0;
-        });
+        this, [this](const Messages::BalloonBarCollisionStatusChange& msg) { OnMarkerTouch(msg); });
     bus.Subscribe<Messages::BalloonGameReset>(this, [this](const Messages::BalloonGameReset& msg) {
         if (msg.IsSkip) {
             PassLv();
@@ -114,6 +111,23 @@ void CraftingView::Awake() {
             Reset();
         }
     });
+}
+
+void CraftingView::OnMarkerTouch(const Messages::BalloonBarCollisionStatusChange& msg) {
+    // The newest marker reached wins. Leaving one while the balloon still lies on another falls
+    // back to that one: a marker drawn as touched always takes the release.
+    std::erase(touchedMarkers, msg.SnappedIdx);
+    if (msg.IsUnderCollision) {
+        touchedMarkers.push_back(msg.SnappedIdx);
+    }
+    isUnderCollision = !touchedMarkers.empty();
+    currSnappingIdx = isUnderCollision ? touchedMarkers.back() : 0;
+}
+
+void CraftingView::ClearTouches() {
+    touchedMarkers.clear();
+    isUnderCollision = false;
+    currSnappingIdx = 0;
 }
 
 void CraftingView::OnDestroy() {
@@ -314,10 +328,9 @@ void CraftingView::Reset() {
     // Each undirected edge counts under the key of its first appearance.
     solutionDict = CountEdges(groupData.Solution);
 
-    currSnappingIdx = 0;
+    ClearTouches();
     lastSnappedIdx = groupData.Solution.front();
     segmentCount = 0;
-    isUnderCollision = false;
 
     Tint(_ActiveGroup->GenerateGroup(groupData));
     solutionList.push_back(lastSnappedIdx);
@@ -327,6 +340,8 @@ void CraftingView::Reset() {
 
 void CraftingView::UpdateAnchor(bool /*isHint*/) {
     DestroyChildren(_PointGroup);
+    // The old markers go without a word; the new ones report what the balloon lies on.
+    ClearTouches();
     if (!_PointGroup || lastSnappedIdx < 0 ||
         lastSnappedIdx >= static_cast<int32_t>(groupData.PointList.size())) {
         return;
@@ -395,6 +410,7 @@ void CraftingView::OnSnapped(Finger& finger) {
     }
     ui.Vibrate(Vibration::WEAK);
 
+    SettleProgress();
     const int prev = _Progress->GetScaleFilledIndex();
     solutionList.push_back(currSnappingIdx);
     ++segmentCount;
@@ -487,6 +503,14 @@ void CraftingView::UpdateProgress(int prevFilledIdx) {
             DoScale(*_ProgressStars[static_cast<size_t>(now)], 1.0f, 0.5f).SetEase(Ease::InElastic);
         }
     });
+}
+
+void CraftingView::SettleProgress() {
+    // A quick second fold lands before the bar has caught up: finish the first fill so its
+    // star is decided before the next one starts.
+    if (fillTween.IsPlaying()) {
+        fillTween.Complete();
+    }
 }
 
 bool CraftingView::CheckSegments() {
@@ -592,6 +616,7 @@ void CraftingView::OnStepBackBtnClick() {
     if (isLocked || !_Progress) {
         return;
     }
+    SettleProgress();
     const int prev = _Progress->GetScaleFilledIndex();
     if (_StepBackAttention) {
         _StepBackAttention->Rewind();

@@ -11,6 +11,7 @@
 #include "balloon/BalloonGroupData.h"
 #include "engine/Signal.h"
 #include "engine/Tween.h"
+#include "rules/Messages.h"
 #include "shell/GuiWindow.h"
 #include "tables/AnimalCSVAutoModel.h"
 
@@ -83,6 +84,8 @@ public:
     bool isLocked = true;
     bool isHolding = false;
     bool isSegmentCheckFailed = false;
+    // The markers the free balloon lies on, in the order it reached them.
+    std::vector<int32_t> touchedMarkers;
 
     void Reset();
     void UpdateAnchor(bool isHint);
@@ -115,6 +118,9 @@ public:
     std::string TypeName() const override { return "CraftingView"; }
 
 private:
+    void OnMarkerTouch(const Messages::BalloonBarCollisionStatusChange& msg);
+    void ClearTouches();
+    void SettleProgress();
     void ShowLevelError(const std::string& message);
     // Gives a piece the rubber colour of the animal being made.
     void Tint(BalloonTemplate* piece) const;

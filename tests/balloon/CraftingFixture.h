@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,16 +56,17 @@ protected:
     // Where a balloon point shows, in driver coordinates (top left origin).
     glm::vec2 PointOnScreen(int32_t point);
     glm::vec2 AnchorOnScreen();
-    // A real finger: down beside the anchor, along towards the point, up on it.
+    // How a player folds onto a neighbour, as turns off the straight line to it (degrees,
+    // clockwise on screen): straight in at `to` where the balloon lies on that marker alone,
+    // else a sweep from `from` to `to`, stopping inside the marker before reaching another.
+    struct FoldPlan {
+        float to = 0.0f;
+        std::optional<float> from;
+    };
+    FoldPlan PlanFold(int32_t point);
+    // A real finger folding the balloon onto the point, as planned by PlanFold.
     void SnapTo(int32_t point);
     void Walk(const std::vector<int32_t>& path);
-    // A finger circling the anchor: down at (target's angle + fromDegrees), sweeping to
-    // (target's angle + toDegrees), up there. Angles grow clockwise on screen.
-    void SweepTo(int32_t point, float fromDegrees, float toDegrees);
-    // Folds onto the point the way a player would: straight at it, else sweeping in from either
-    // side, stepping back whenever the balloon landed on another marker. False when every way
-    // failed.
-    bool SnapLikeAPlayer(int32_t point);
     // Waits through the success sequence and the cloud transition.
     void WaitForPass();
 

@@ -54,12 +54,14 @@ TEST_F(CraftingScreenshots, StartTouchingHalfWayStarsAndNewAnimal) {
     Wait(0.6f);
     const std::vector<int32_t> solution = View().groupData.Solution;
     for (size_t i = 2; i < 5; ++i) {
-        ASSERT_TRUE(SnapLikeAPlayer(solution[i]));
+        SnapTo(solution[i]);
+        ASSERT_EQ(View().solutionList.back(), solution[i]);
     }
     Wait(0.6f);
     Shot("crafting_half_fold");
     for (size_t i = 5; i < solution.size(); ++i) {
-        ASSERT_TRUE(SnapLikeAPlayer(solution[i]));
+        SnapTo(solution[i]);
+        ASSERT_EQ(View().solutionList.back(), solution[i]);
     }
     Wait(4.4f);
     Shot("crafting_stars");

@@ -89,6 +89,26 @@ TEST_F(Crafting, CountsTheSolutionsEdgesAndPutsMarkersOnTheAnchorsNeighbours) {
     EXPECT_NEAR(view._ActiveGroup->AnchorPos().x, 0.0f, 1e-3f);
 }
 
+TEST_F(Crafting, AMarkerTheBalloonStillLiesOnTakesTheReleaseAfterItLeavesAnother) {
+    // After 0 -> 1 the free balloon points on to the right, across the markers of 2 and 3.
+    WriteLevel(gameLv, MakeLevel({{-300, 0}, {0, 0}, {300, 0}, {280, 40}}, {0, 1, 2, 1, 3}));
+    StartInCrafting();
+    CraftingView& view = View();
+    SnapTo(1);
+    Wait(0.4f);
+    std::vector<int32_t> touched = view.touchedMarkers;
+    std::sort(touched.begin(), touched.end());
+    ASSERT_EQ(touched, (std::vector<int32_t>{2, 3}));
+    for (const auto& child : view._PointGroup->Children()) {
+        if (child->GetComponent<BJoint>()->Index() == 2) {
+            EXPECT_NEAR(child->GetComponent<BJoint>()->_Dot->LocalScale().x, 1.5f, 1e-3f);
+        }
+    }
+    // Turned off 3 and still on 2 (drawn swollen): the release folds onto 2.
+    SnapTo(2);
+    EXPECT_EQ(view.solutionList, (std::vector<int32_t>{0, 1, 2}));
+}
+
 TEST_F(Crafting, TheDriverDragsTheFreeBalloonOntoAMarkerByName) {
     // A level off the screen's middle and too big for the board: the camera fits it in.
     WriteLevel(gameLv, MakeLevel({{2000, 3000}, {3400, 3000}, {3400, 4600}}, {0, 1, 2}));
