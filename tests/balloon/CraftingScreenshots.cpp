@@ -73,14 +73,14 @@ TEST_F(CraftingScreenshots, AFailedFoldAndItsWindow) {
     if (Folder().empty()) {
         GTEST_SKIP() << "set BZ_CRAFTING_SHOTS to a folder to write the pictures";
     }
-    // A small fork, so the wrong path still has balloon enough to finish.
-    WriteLevel(8, MakeLevel({{-300, -300}, {0, -300}, {0, 150}, {300, -300}}, {0, 1, 2, 1, 3}));
-    std::filesystem::remove(assetsRoot / "Snapshot" / "level_8.png");
+    // The shipped hamster with its ear folded once too often: 1_2 four times, so the path runs
+    // out before the second ear (0_7) is made.
     StartInCrafting();
-    Walk({1, 0});
+    ASSERT_EQ(View().groupData.Solution, (std::vector<int32_t>{0, 1, 2, 1, 3, 4, 5, 6, 0, 7, 0}));
+    Walk({1, 2, 1, 2});
     Wait(0.6f);
     Shot("crafting_overused");
-    Walk({1, 3});
+    Walk({1, 3, 4, 5, 6, 0});
     Wait(0.6f);
     Shot("crafting_failed");
     Wait(2.0f);
