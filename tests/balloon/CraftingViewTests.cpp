@@ -3,6 +3,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <span>
+
 #include "CraftingFixture.h"
 #include "balloon/BGroup.h"
 #include "balloon/BalloonMarkers.h"
@@ -14,6 +17,10 @@
 #include "engine/UiAnimation.h"
 #include "engine/World.h"
 #include "persistence/CommonDataCollection.h"
+#include "platform/PlatformServices.h"
+#include "rules/GameServices.h"
+#include "shell/CollectingEffect.h"
+#include "shell/Vibration.h"
 #include "rules/AnimalDataManager.h"
 #include "shell/UIManager.h"
 
@@ -107,6 +114,61 @@ TEST_F(Crafting, AMarkerTheBalloonStillLiesOnTakesTheReleaseAfterItLeavesAnother
     // Turned off 3 and still on 2 (drawn swollen): the release folds onto 2.
     SnapTo(2);
     EXPECT_EQ(view.solutionList, (std::vector<int32_t>{0, 1, 2}));
+}
+
+class RecordingSound final : public ISoundService {
+public:
+    std::vector<Effects> played;
+    void PlayEffect(Effects effect) override { played.push_back(effect); }
+};
+
+class RecordingVibrator final : public IVibrator {
+public:
+    std::vector<int64_t> buzzes;
+    void Vibrate() override { buzzes.push_back(-1); }
+    void Vibrate(int64_t milliseconds) override { buzzes.push_back(milliseconds); }
+    void Vibrate(std::span<const int64_t>, int) override {}
+    void Cancel() override {}
+};
+
+TEST_F(Crafting, ASnapLandsWithAWobbleASoundALightBuzzAndSparklesInTheAnimalsColour) {
+    UseFork();
+    StartInCrafting();
+    RecordingSound sound;
+    RecordingVibrator vibrator;
+    // The game's own services come back however the test ends.
+    std::shared_ptr<void> restore(nullptr, [gameSound = &SoundService(), device = &Vibrator()](void*) {
+        SetSoundService(gameSound);
+        SetVibrator(device);
+    });
+    SetSoundService(&sound);
+    SetVibrator(&vibrator);
+    CraftingView& view = View();
+    // Held on the marker: it swells.
+    const glm::vec2 a = AnchorOnScreen();
+    const glm::vec2 b = PointOnScreen(1);
+    backend->FingerDown(0, a + (b - a) * 0.3f);
+    Wait(0.05f);
+    backend->FingerMove(0, b);
+    Wait(0.4f);
+    Node* dot = view._PointGroup->Child(0)->GetComponent<BJoint>()->_Dot;
+    EXPECT_NEAR(dot->LocalScale().x, 1.5f, 1e-3f);
+    backend->FingerUp(0, b);
+    Wait(0.1f);
+    ASSERT_EQ(view.solutionList, (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(sound.played, std::vector<Effects>{Effects::BALLOON_SNAP});
+    EXPECT_EQ(vibrator.buzzes, std::vector<int64_t>{Vibration::WEAK});
+    EXPECT_FALSE(view._LightCollect->Items().empty());
+    // The laid piece swells and settles.
+    BalloonTemplate* piece = Piece("0_1");
+    ASSERT_NE(piece, nullptr);
+    EXPECT_GT(piece->Expand(), BalloonTemplate::RestExpand + 1.0f);
+    Wait(0.6f);
+    EXPECT_NEAR(piece->Expand(), BalloonTemplate::RestExpand, 1e-3f);
+    // Rubber of the animal being made, on the laid piece and on the free balloon alike.
+    const std::string colour = view._BalloonColors.at(static_cast<size_t>(gameLv - 1));
+    EXPECT_EQ(piece->BodyMaterial()->properties.at("_Color"), colour);
+    EXPECT_EQ(view._ActiveGroup->FreePiece()->BodyMaterial()->properties.at("_Color"), colour);
 }
 
 TEST_F(Crafting, TheDriverDragsTheFreeBalloonOntoAMarkerByName) {
