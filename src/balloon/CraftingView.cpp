@@ -256,6 +256,8 @@ void CraftingView::ShowLevelError(const std::string& message) {
     isLocked = true;
     SetActive(_ErrorPanel, true);
     SetText(_ErrorText, message);
+    // No drawing of a figure that cannot be folded.
+    SetActive(_Shadow ? &_Shadow->GetNode() : nullptr, false);
     // Nothing to retry, step back or skip: only the way home stays.
     SetActive(_BtnReset ? &_BtnReset->GetNode() : nullptr, false);
     SetActive(_BtnSkip ? &_BtnSkip->GetNode() : nullptr, false);

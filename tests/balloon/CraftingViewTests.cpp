@@ -476,9 +476,15 @@ TEST_P(BrokenLevels, ShowAMessageWithAWayHomeAndChangeNothing) {
     } else {
         std::filesystem::remove(assetsRoot / "Json" / fmt::format("level_{}.json", gameLv));
     }
-    StartInCrafting();
+    Start();
+    const std::string before = Run("state");
+    SetAnalyticsService(&progression);
+    Run("press MergeView/_CraftingBtn");
+    Wait(3.0f);
+    ASSERT_TRUE(IsOpen("CraftingView"));
     CraftingView& view = View();
     EXPECT_FALSE(view.LevelError().empty());
+    EXPECT_FALSE(view._Shadow->GetNode().ActiveInHierarchy());
     EXPECT_TRUE(view._ErrorPanel->ActiveInHierarchy());
     EXPECT_FALSE(view._ErrorText->text.empty());
     EXPECT_TRUE(view.isLocked);
@@ -492,6 +498,7 @@ TEST_P(BrokenLevels, ShowAMessageWithAWayHomeAndChangeNothing) {
     EXPECT_TRUE(IsOpen("MergeView"));
     EXPECT_EQ(CommonDataCollection::GameUnlockLv(), 4);
     EXPECT_EQ(CommonDataCollection::GameLv(), 5);
+    EXPECT_EQ(Run("state"), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
