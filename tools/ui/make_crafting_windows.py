@@ -280,7 +280,7 @@ def crafting_view():
 
     mask = node("Mask", None, None, [
         {"type": "CanvasGroup", "alpha": 0, "blocksRaycasts": False, "interactable": False},
-        image("Atlas/CommonAtlas:white", "#1D2E55E6"),
+        image("Atlas/CommonAtlas:white", "#1D2E55FA"),
     ], [
         node("Rays", (1500, 1500), (bx, by),
              [image("Atlas/CommonAtlas:fx_rays", "#FFF3B066"),
