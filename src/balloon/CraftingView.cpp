@@ -102,9 +102,9 @@ void CraftingView::Awake() {
     ui.BindBtnEvent(_BtnStepBack, [this] { OnStepBackBtnClick(); });
     // The markers and the failure window talk to the window for its whole life.
     MessageBus& bus = MessageBus::Instance();
-    bus.Subscribe<Messages::BalloonBarCollisionStatusChange>(
-        this, [this](const Messages::BalloonBarCollisionStatusChange& msg) { OnMarkerTouch(msg); });
-    bus.Subscribe<Messages::BalloonGameReset>(this, [this](const Messages::BalloonGameReset& msg) {
+    collisionSub = bus.Subscribe<Messages::BalloonBarCollisionStatusChange>(
+        [this](const Messages::BalloonBarCollisionStatusChange& msg) { OnMarkerTouch(msg); });
+    resetSub = bus.Subscribe<Messages::BalloonGameReset>([this](const Messages::BalloonGameReset& msg) {
         if (msg.IsSkip) {
             PassLv();
         } else {
@@ -131,8 +131,8 @@ void CraftingView::ClearTouches() {
 }
 
 void CraftingView::OnDestroy() {
-    MessageBus::Instance().Unsubscribe<Messages::BalloonBarCollisionStatusChange>(this);
-    MessageBus::Instance().Unsubscribe<Messages::BalloonGameReset>(this);
+    collisionSub.Reset();
+    resetSub.Reset();
 }
 
 void CraftingView::OnWindowOpen() {

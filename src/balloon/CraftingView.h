@@ -10,6 +10,7 @@
 
 #include "balloon/BalloonGroupData.h"
 #include "engine/Signal.h"
+#include "rules/MessageBus.h"
 #include "engine/Tween.h"
 #include "rules/Messages.h"
 #include "shell/GuiWindow.h"
@@ -139,6 +140,8 @@ private:
     Subscription downSub;
     Subscription moveSub;
     Subscription upSub;
+    BusSubscription collisionSub;
+    BusSubscription resetSub;
     Tween fillTween;
     Tween outlineTween;
     Sequence successSequence;

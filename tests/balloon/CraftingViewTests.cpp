@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <span>
 
 #include "CraftingFixture.h"
 #include "balloon/BGroup.h"
@@ -19,6 +18,7 @@
 #include "persistence/CommonDataCollection.h"
 #include "platform/PlatformServices.h"
 #include "rules/GameServices.h"
+#include "support/ServiceFakes.h"
 #include "shell/CollectingEffect.h"
 #include "shell/Vibration.h"
 #include "rules/AnimalDataManager.h"
@@ -26,10 +26,6 @@
 
 namespace bz::test {
 namespace {
-
-bool IsOpen(const char* id) {
-    return UIManager::Instance().IsWindowOpened(id);
-}
 
 class Crafting : public CraftingTest {
 protected:
@@ -116,33 +112,15 @@ TEST_F(Crafting, AMarkerTheBalloonStillLiesOnTakesTheReleaseAfterItLeavesAnother
     EXPECT_EQ(view.solutionList, (std::vector<int32_t>{0, 1, 2}));
 }
 
-class RecordingSound final : public ISoundService {
-public:
-    std::vector<Effects> played;
-    void PlayEffect(Effects effect) override { played.push_back(effect); }
-};
-
-class RecordingVibrator final : public IVibrator {
-public:
-    std::vector<int64_t> buzzes;
-    void Vibrate() override { buzzes.push_back(-1); }
-    void Vibrate(int64_t milliseconds) override { buzzes.push_back(milliseconds); }
-    void Vibrate(std::span<const int64_t>, int) override {}
-    void Cancel() override {}
-};
-
 TEST_F(Crafting, ASnapLandsWithAWobbleASoundALightBuzzAndSparklesInTheAnimalsColour) {
     UseFork();
     StartInCrafting();
-    RecordingSound sound;
-    RecordingVibrator vibrator;
-    // The game's own services come back however the test ends.
-    std::shared_ptr<void> restore(nullptr, [gameSound = &SoundService(), device = &Vibrator()](void*) {
-        SetSoundService(gameSound);
-        SetVibrator(device);
-    });
+    // Only the sound and the vibrator are swapped: the rest stays the game's own.
+    RecordingServices sound;
+    RecordingPlatform device;
+    std::shared_ptr<void> restore(nullptr, [game = &SoundService()](void*) { SetSoundService(game); });
     SetSoundService(&sound);
-    SetVibrator(&vibrator);
+    SetVibrator(&device);
     CraftingView& view = View();
     // Held on the marker: it swells.
     const glm::vec2 a = AnchorOnScreen();
@@ -156,8 +134,8 @@ TEST_F(Crafting, ASnapLandsWithAWobbleASoundALightBuzzAndSparklesInTheAnimalsCol
     backend->FingerUp(0, b);
     Wait(0.1f);
     ASSERT_EQ(view.solutionList, (std::vector<int32_t>{0, 1}));
-    EXPECT_EQ(sound.played, std::vector<Effects>{Effects::BALLOON_SNAP});
-    EXPECT_EQ(vibrator.buzzes, std::vector<int64_t>{Vibration::WEAK});
+    EXPECT_EQ(sound.effects, std::vector<Effects>{Effects::BALLOON_SNAP});
+    EXPECT_EQ(device.vibrations, std::vector<int64_t>{Vibration::WEAK});
     EXPECT_FALSE(view._LightCollect->Items().empty());
     // The laid piece swells and settles.
     BalloonTemplate* piece = Piece("0_1");
@@ -206,7 +184,7 @@ TEST_F(Crafting, WalkingTheSolutionPassesUnlocksTheAnimalAndOpensTheNewAnimalWin
     EXPECT_TRUE(IsOpen("MergeView"));
     EXPECT_TRUE(UIManager::Instance().IsOpenAtLayer("NewAnimalView", 4));
     const std::vector<std::string> events{"Start:Level:4", "Complete:Level:4"};
-    EXPECT_EQ(progression.progression, events);
+    EXPECT_EQ(analytics.progressions, events);
 }
 
 TEST_F(Crafting, AMergeIntoANewLevelIsPlayedAndCarriedOutWhenTheNewAnimalWindowCloses) {
@@ -254,7 +232,7 @@ TEST_F(Crafting, OverUsingAnEdgeCallsForTheStepBackAndAWrongFoldFails) {
     EXPECT_TRUE(view.isLocked);
     EXPECT_EQ(Results(), (std::vector<bool>{false, false, true}));
     EXPECT_TRUE(UIManager::Instance().IsOpenAtLayer("CraftingFailedView", 3));
-    EXPECT_EQ(progression.progression.back(), "Fail:4:");
+    EXPECT_EQ(analytics.progressions.back(), "Fail:4:");
     // The level is over: fingers do nothing more.
     SnapTo(1);
     EXPECT_EQ(view.solutionList.size(), 5u);
@@ -288,8 +266,8 @@ TEST_F(Crafting, SteppingBackUndoesTheLastSnapAndNothingAtTheStart) {
     // Then the level still finishes as passed.
     Walk({1, 3});
     EXPECT_EQ(Results(), (std::vector<bool>{true, true, true}));
-    EXPECT_NE(std::find(progression.design.begin(), progression.design.end(), "Balloon:StepBack"),
-              progression.design.end());
+    EXPECT_NE(std::find(analytics.events.begin(), analytics.events.end(), "Balloon:StepBack"),
+              analytics.events.end());
 }
 
 TEST_F(Crafting, SteppingBackOverAThresholdTakesItsStarAway) {
@@ -365,8 +343,8 @@ TEST_F(Crafting, RetryStartsTheLevelAgain) {
     EXPECT_TRUE(view._SnappedGroup->SegmentDict().empty());
     EXPECT_EQ(Label(), "0%");
     EXPECT_FALSE(view.isLocked);
-    EXPECT_NE(std::find(progression.design.begin(), progression.design.end(), "Balloon:Retry"),
-              progression.design.end());
+    EXPECT_NE(std::find(analytics.events.begin(), analytics.events.end(), "Balloon:Retry"),
+              analytics.events.end());
 }
 
 TEST_F(Crafting, TheFailureWindowsRetryShowsAfterAMomentAndRestarts) {
@@ -425,7 +403,7 @@ TEST_F(Crafting, ASkipDuringTheStarsPassesTheLevelOnlyOnce) {
     WaitForPass();
     Wait(3.0f);
     EXPECT_EQ(newAnimalOpens, 1);
-    EXPECT_EQ(std::count(progression.progression.begin(), progression.progression.end(),
+    EXPECT_EQ(std::count(analytics.progressions.begin(), analytics.progressions.end(),
                          "Complete:Level:4"),
               1);
     EXPECT_EQ(CommonDataCollection::GameUnlockLv(), 5);
@@ -478,7 +456,6 @@ TEST_P(BrokenLevels, ShowAMessageWithAWayHomeAndChangeNothing) {
     }
     Start();
     const std::string before = Run("state");
-    SetAnalyticsService(&progression);
     Run("press MergeView/_CraftingBtn");
     Wait(3.0f);
     ASSERT_TRUE(IsOpen("CraftingView"));
@@ -552,7 +529,7 @@ TEST_F(Tutorial, AFreshInstallOpensTheFirstLevelAndItsFailureSkipsFreeToGuideSte
     EXPECT_EQ(CommonDataCollection::GameUnlockLv(), 1);
     EXPECT_EQ(CommonDataCollection::GuideStep(), 6);
     EXPECT_TRUE(IsOpen("NewAnimalView"));
-    EXPECT_EQ(progression.progression.back(), "Complete:Level:0");
+    EXPECT_EQ(analytics.progressions.back(), "Complete:Level:0");
 }
 
 }  // namespace
