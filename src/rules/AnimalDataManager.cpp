@@ -98,6 +98,11 @@ void AnimalDataManager::SaveData() {
     MergeDataCollection::Instance().Save();
 }
 
+BigNumber AnimalDataManager::WholeCoins(const BigNumber& value) {
+    const BigDecimal half(mpz_class(value.IsNegative() ? -5 : 5), 1);
+    return BigNumber(BigDecimal((value.ToDecimal() + half).GetWholePart()), 0);
+}
+
 int32_t AnimalDataManager::GetPurchaseCount(int32_t animalId) const {
     return MergeCountDataCollection::Instance().GetIfContains(std::to_string(animalId), 0);
 }
@@ -106,7 +111,8 @@ BigNumber AnimalDataManager::GetCoinPrice(int32_t animalId) const {
     const AnimalCSVAutoModel& row = AnimalRow(animalId);
     const float n = static_cast<float>(GetPurchaseCount(animalId));
     const float factor = row.price_coeff * n + 1.0f;
-    return row.price * static_cast<double>(factor);
+    // The float factor leaves prices like 454.99997 for 455: charge and show whole coins.
+    return WholeCoins(row.price * static_cast<double>(factor));
 }
 
 BigNumber AnimalDataManager::BaseCoinsPerTap() const {
@@ -343,10 +349,20 @@ BuyAnimalResult AnimalDataManager::BuyAnimal(int32_t focusLv, std::function<void
     const int32_t u = CommonDataCollection::GameUnlockLv();
     const BigNumber price = GetCoinPrice(focusLv);
     const int32_t gems = Settings().animal_gem_cost;
+    // Refused before anything is paid or asked: there would be no pit for the animal.
+    if (FirstFreePit() < 0) {
+        ToastService().ShowToast(RuleToasts::BoardFull);
+        return BuyAnimalResult::BoardFull;
+    }
     // The price, the animal and the purchase count are saved as one.
     StoreBatch batch;
     auto give = [this, focusLv, onGiven] {
         StoreBatch given;
+        if (FirstFreePit() < 0) {
+            // The board filled up while a video played: nothing to count.
+            ToastService().ShowToast(RuleToasts::BoardFull);
+            return;
+        }
         GiveAnimal(focusLv);
         SaveData();
         MergeCountDataCollection::Instance().Save();

@@ -119,6 +119,7 @@ namespace RuleToasts {
 inline constexpr std::string_view NoAds = "No ads available now!";
 inline constexpr std::string_view NotEnoughCoins = "You don't have enough coins!";
 inline constexpr std::string_view NotEnoughGems = "You don't have enough gems!";
+inline constexpr std::string_view BoardFull = "The board is full! Merge or recycle first.";
 }  // namespace RuleToasts
 
 }  // namespace bz
