@@ -229,11 +229,11 @@ void MenuView::OnBtnFreeGemsClick() {
 
 void MenuView::OnBtnFreeCoinsClick() {
     ScreenUtils::DesignEvent("Main_Free_Coins", "Click");
-    const BigNumber amount = AnimalDataManager::Instance().BaseCoinsPerSec() *
-                             static_cast<double>(CommonDataCollection::FreeCoinsCount()) *
-                             static_cast<double>(Settings().free_coin_mutiplier);
+    const BigNumber amount = PlayerDataManager::Instance().FreeCoinsAmount();
     if (!PlayerDataManager::Instance().ClaimFreeCoins()) {
-        UIManager::Instance().ShowToast(ToastID::INVALID_OPERATION);
+        UIManager::Instance().ShowToast(CommonDataCollection::FreeCoinsCount() > 0
+                                            ? ToastID::NO_INCOME_FOR_FREE_COINS
+                                            : ToastID::INVALID_OPERATION);
         return;
     }
     SoundService().PlayEffect(Effects::COIN_RAIN);

@@ -150,6 +150,44 @@ TEST_F(PlayerDataManagerTest, ClaimingFreeCoinsPaysEveryWaitingUnit) {
     EXPECT_EQ(CommonDataCollection::FreeCoinsCount(), 0);
 }
 
+TEST_F(PlayerDataManagerTest, AnEmptyFreeCoinsClaimKeepsTheStock) {
+    CommonDataCollection::SetFreeCoinsCount(3);  // no resident: no income
+    EXPECT_FALSE(player().FreeCoinsAmount().IsPositive());
+    EXPECT_FALSE(player().ClaimFreeCoins());
+    EXPECT_EQ(CommonDataCollection::FreeCoinsCount(), 3);
+    EXPECT_FALSE(CommonDataCollection::Coins().IsPositive());
+}
+
+// Setting the device clock back used to stretch a running boost (123:55 left of 60 s).
+TEST_F(PlayerDataManagerTest, AClockMovedBackNeitherStretchesBoostsNorCountdowns) {
+    player().ActivateProp(AUTO_TAP);  // 60 s
+    EXPECT_EQ(player().FreeCoinsCountDown(), 60);
+    Advance(20);
+    EXPECT_EQ(player().GetPropActiveCountdown(AUTO_TAP), 40);
+    clock.AdvanceWallClock(-2 * 3600);
+    // No time passed while the clock went back.
+    EXPECT_EQ(player().GetPropActiveCountdown(AUTO_TAP), 40);
+    EXPECT_EQ(player().FreeCoinsCountDown(), 40);
+    Advance(41);
+    EXPECT_FALSE(player().IsPropActive(AUTO_TAP));
+
+    // Moved back while the game was not running: at most the full duration is left.
+    player().ActivateProp(AUTO_TAP);
+    Restart();
+    clock.AdvanceWallClock(-2 * 3600);
+    EXPECT_LE(player().GetPropActiveCountdown(AUTO_TAP), 60);
+    EXPECT_LE(player().FreeCoinsCountDown(), 60);
+    Advance(61);
+    EXPECT_FALSE(player().IsPropActive(AUTO_TAP));
+
+    // The login's server time says the clock is behind, even in a fresh run.
+    player().ActivateProp(AUTO_TAP);
+    CommonDataCollection::SetLastServerTimestampMS(clock.UtcMilliseconds());
+    Restart();
+    clock.AdvanceWallClock(-600);
+    EXPECT_LE(player().GetPropActiveCountdown(AUTO_TAP), 60);
+}
+
 TEST_F(PlayerDataManagerTest, FreeCoinsRefillOnePerPeriodUpToTheCache) {
     EXPECT_EQ(player().FreeCoinsCountDown(), 60);  // starts the period
     Advance(59);
