@@ -109,7 +109,7 @@ void BuildingView::UpdateView() {
     }
     SetText(_ProgressDesc, atMax ? std::string(MAX_TEXT) : fmt::format("{}/{}", d.Level, target));
     if (_Progress) {
-        _Progress->UpdateFill(target > 0 ? static_cast<float>(d.Level) / target : 1.0f);
+        _Progress->UpdateFill(atMax || target <= 0 ? 1.0f : static_cast<float>(d.Level) / target);
     }
     if (_ProgressFiller) {
         _ProgressFiller->sprite =

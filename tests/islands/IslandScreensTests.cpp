@@ -126,6 +126,11 @@ TEST_F(IslandScreensTest, UpgradingForGemsMovesTheStageAtTheThresholds) {
         ASSERT_EQ(Run("press BuildingView/_BtnUpgrade"), "ok");
     }
     EXPECT_EQ(Field("BuildingView/_LvNum"), "Lv.9");
+    // The drawn filler follows the bar: 9 of 10 is 90 %.
+    auto* view = UIManager::Instance().GetOpenedWindowComponent<BuildingView>(WindowID::BuildingView);
+    ASSERT_EQ(view->_Progress->_Filler, view->_ProgressFiller);
+    EXPECT_NEAR(view->_ProgressFiller->fillAmount, 0.9f, 1e-5f);
+    EXPECT_EQ(view->_ProgressFiller->sprite.name, "progress_green");
     EXPECT_FALSE(island.IsSwitching());
     EXPECT_EQ(CDC::Gems(), 1000 - (11 + 12 + 13 + 14 + 15 + 16 + 17 + 18));
 
@@ -180,6 +185,7 @@ TEST_F(IslandScreensTest, TheBuildingScreenShowsMaxAtTheLastLevelAndRefusesQuiet
         UIManager::Instance().GetOpenedWindowComponent<BuildingView>(WindowID::BuildingView);
     EXPECT_EQ(view->_ProgressFiller->sprite.name, "progress_yellow");
     EXPECT_FLOAT_EQ(view->_Progress->FillAmount(), 1.0f);
+    EXPECT_FLOAT_EQ(view->_ProgressFiller->fillAmount, 1.0f);
     ASSERT_EQ(Run("press BuildingView/_BtnUpgrade"), "ok");
     EXPECT_EQ(ToastShowing(), "");
     EXPECT_EQ(CDC::Gems(), gems);
