@@ -355,6 +355,37 @@ std::vector<UIManager::Entry> UIManager::ShownSceneObjects() const {
     return out;
 }
 
+void UIManager::SetBlankScreenFallback(std::function<void()> fallback) {
+    blankScreenFallback = std::move(fallback);
+    fallbackTried = false;
+}
+
+void UIManager::LateUpdate() {
+    if (!blankScreenFallback) {
+        return;
+    }
+    std::erase_if(openedWindows, [this](const auto& entry) {
+        if (entry.second.Valid()) {
+            return false;
+        }
+        std::erase(openOrder, entry.first);
+        return true;
+    });
+    if (!openedWindows.empty()) {
+        fallbackTried = false;
+        return;
+    }
+    if (fallbackTried) {
+        return;
+    }
+    // A window that failed to open (missing template, broken level) closed what was before it.
+    fallbackTried = true;
+    spdlog::error("UIManager: no window is open; back to the main screens");
+    ShowToast(ToastID::BACK_TO_MAIN_SCREENS);
+    std::function<void()> fallback = blankScreenFallback;
+    fallback();
+}
+
 void UIManager::OnDestroy() {
     if (&WindowService() == static_cast<IWindowService*>(this)) {
         SetWindowService(nullptr);

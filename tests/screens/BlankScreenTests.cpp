@@ -1,0 +1,87 @@
+// Every path that closes the board and the island ends with some window open: a window that
+// cannot open sends the player back to the main screens with a toast.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ScreensFixture.h"
+#include "persistence/CommonDataCollection.h"
+#include "rules/AnimalDataManager.h"
+#include "screens/MergeView.h"
+#include "shell/UIManager.h"
+#include "shell/WindowID.h"
+
+namespace bz::test {
+namespace {
+
+class BlankScreen : public ScreensTest {
+protected:
+    void PreparePlayer() override {
+        if (!newPlayer) {
+            ScreensTest::PreparePlayer();
+        }
+    }
+    // The wanted window is open, or the main screens took over and said so.
+    void ExpectLanded(const char* wanted, const std::string& path) {
+        UIManager& ui = UIManager::Instance();
+        EXPECT_FALSE(ui.OpenedWindows().empty()) << path << ": " << Run("windows");
+        if (!ui.IsWindowOpened(wanted)) {
+            EXPECT_TRUE(ui.IsWindowOpened(WindowID::PlanetUIView)) << path;
+            EXPECT_TRUE(ui.IsWindowOpened(WindowID::MergeView)) << path;
+            EXPECT_EQ(LastToast(), ToastID::BACK_TO_MAIN_SCREENS) << path;
+        }
+    }
+    bool newPlayer = false;
+};
+
+TEST_F(BlankScreen, ANewPlayersFirstScreenFailingLandsOnTheMainScreens) {
+    newPlayer = true;
+    // Start() asserts the board is open: it is, whether or not the balloon level could open.
+    Start();
+    ExpectLanded(WindowID::CraftingView, "start-up");
+}
+
+TEST_F(BlankScreen, EveryPathThatClosesTheBoardAndTheIslandEndsOnAWindow) {
+    Start();
+    ExpectLanded(WindowID::MergeView, "start-up");
+    UIManager& ui = UIManager::Instance();
+    AnimalDataManager& board = AnimalDataManager::Instance();
+
+    // A merge into a new level swaps the board for the balloon level behind the clouds.
+    board.DropPetData(5);
+    board.DropPetData(5);
+    Wait(0.5f);
+    Run("drag-node MergeView/_PitsTranform/0 MergeView/_PitsTranform/1 0.3");
+    Wait(3.0f);
+    ExpectLanded(WindowID::CraftingView, "new-level merge");
+
+    // The balloon button of the pending level.
+    if (!ui.IsWindowOpened(WindowID::MergeView)) {
+        ui.OpenWindow(WindowID::PlanetUIView, UILayer::OVERLAY);
+        ui.OpenWindow(WindowID::MergeView, UILayer::OVERLAY);
+    }
+    Wait(1.2f);
+    ui.GetOpenedWindowComponent<MergeView>(WindowID::MergeView)->OnCraftingBtnClick();
+    Wait(3.0f);
+    ExpectLanded(WindowID::CraftingView, "balloon button");
+
+    // A transition whose midpoint opens a window that does not exist.
+    ui.DisplayTransition(nullptr, [] {
+        UIManager& manager = UIManager::Instance();
+        manager.CloseWindow(WindowID::MergeView);
+        manager.CloseWindow(WindowID::PlanetUIView);
+        manager.OpenWindow("NoSuchView", UILayer::DEFAULT);
+    });
+    Wait(3.0f);
+    ExpectLanded("NoSuchView", "transition");
+
+    // The building button swaps the board for the building screen.
+    Run("press MergeView/_BuildingBtn");
+    Wait(0.5f);
+    ExpectLanded(WindowID::BuildingView, "building button");
+}
+
+}  // namespace
+}  // namespace bz::test
