@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 #include <string>
@@ -111,8 +112,14 @@ BigNumber AnimalDataManager::GetCoinPrice(int32_t animalId) const {
     const AnimalCSVAutoModel& row = AnimalRow(animalId);
     const float n = static_cast<float>(GetPurchaseCount(animalId));
     const float factor = row.price_coeff * n + 1.0f;
+    // The ANIMAL_DISCOUNT bonus takes its share off; never the whole price.
+    PlayerDataManager& player = PlayerDataManager::Instance();
+    const double discount = std::clamp(
+        static_cast<double>(
+            player.GetUpgradeMultiplier(ANIMAL_DISCOUNT, player.GetBuffLevel(ANIMAL_DISCOUNT))),
+        0.0, 0.9);
     // The float factor leaves prices like 454.99997 for 455: charge and show whole coins.
-    return WholeCoins(row.price * static_cast<double>(factor));
+    return WholeCoins(row.price * (static_cast<double>(factor) * (1.0 - discount)));
 }
 
 BigNumber AnimalDataManager::BaseCoinsPerTap() const {

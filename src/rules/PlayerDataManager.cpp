@@ -60,17 +60,20 @@ std::optional<PropInfo> FindProp(int32_t propItemId) {
 }  // namespace
 
 BigNumber PlayerDataManager::TapCoins() const {
-    const double m = IsPropActive(TAP_REVENUE) ? Settings().click_booster_mutiplier : 1.0;
-    return AnimalDataManager::Instance().BaseCoinsPerTap() * m;
+    const double boost = IsPropActive(TAP_REVENUE) ? Settings().click_booster_mutiplier : 1.0;
+    const double bonus = GetUpgradeMultiplier(TAP_COINS, GetBuffLevel(TAP_COINS));
+    return AnimalDataManager::Instance().BaseCoinsPerTap() * (boost * bonus);
 }
 
 BigNumber PlayerDataManager::CriticalTapCoins() const {
-    return TapCoins();
+    return TapCoins() *
+           static_cast<double>(GetUpgradeMultiplier(CRITICAL_COINS, GetBuffLevel(CRITICAL_COINS)));
 }
 
 BigNumber PlayerDataManager::IdleCoins() const {
-    const double m = IsPropActive(IDLE_REVENUE) ? Settings().timewarp_mutiplier : 1.0;
-    return AnimalDataManager::Instance().BaseCoinsPerSec() * m;
+    const double boost = IsPropActive(IDLE_REVENUE) ? Settings().timewarp_mutiplier : 1.0;
+    const double bonus = GetUpgradeMultiplier(IDLE_COINS, GetBuffLevel(IDLE_COINS));
+    return AnimalDataManager::Instance().BaseCoinsPerSec() * (boost * bonus);
 }
 
 float PlayerDataManager::CriticalRatio() const {

@@ -32,9 +32,9 @@ enum LevelUpItem : int32_t {
 
 class PlayerDataManager final : public Singleton<PlayerDataManager> {
 public:
-    // Revenue.
+    // Revenue, with the bonuses bought for gems: TAP_COINS and IDLE_COINS multiply the tap and
+    // per-second income, CRITICAL_COINS is the factor of a critical tap.
     BigNumber TapCoins() const;
-    // A critical tap is shown differently but pays the ordinary amount.
     BigNumber CriticalTapCoins() const;
     BigNumber IdleCoins() const;
     float CriticalRatio() const;

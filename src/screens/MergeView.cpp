@@ -85,6 +85,9 @@ void MergeView::OnEnable() {
     bus.Subscribe<Messages::PlayerLvChange>(this, [this] { OnPlayerLvChange(); });
     bus.Subscribe<Messages::MergeGridUnlockBtnClick>(this, [this] { OnGridUnlockClick(); });
     subscribed = true;
+    // A merge held back for its balloon level never announced itself: start afresh.
+    isAutoMerging = false;
+    dragging = false;
     if (_Timer) {
         _Timer->SwitchOn([this](Timer& timer) { OnBoxTick(timer); }, nullptr);
     }
@@ -209,6 +212,7 @@ BoxItem* MergeView::CreateBox(PitItem& pit, const MergePitData& data) {
 }
 
 void MergeView::OnDragStart() {
+    dragging = true;
     for (size_t i = 0; i < _PitsTranform.size(); ++i) {
         Node* node = _PitsTranform[i];
         if (node && node->ChildCount() > 1) {
@@ -222,6 +226,7 @@ void MergeView::OnDragStart() {
 }
 
 void MergeView::OnDragEnd() {
+    dragging = false;
     for (size_t i = 0; i < _PitsTranform.size(); ++i) {
         Node* node = _PitsTranform[i];
         if (node && node->ChildCount() > 1) {
@@ -439,6 +444,58 @@ void MergeView::OnGridUnlockClick() {
 
 void MergeView::OnBoxTick(Timer& timer) {
     boxTimer.Tick(timer.DeltaTime());
+    AutoMergeTick(timer.DeltaTime());
+}
+
+void MergeView::AutoMergeTick(float deltaSeconds) {
+    if (!PlayerDataManager::Instance().IsPropActive(AUTO_MERGE)) {
+        autoMergeElapsed = 0.0f;
+        return;
+    }
+    autoMergeElapsed += deltaSeconds;
+    const float interval = std::max<float>(
+        1.0f,
+        static_cast<float>(AutoCsvReaderManager::Instance().BaseCSVAutoModelNative().automerger_int));
+    if (autoMergeElapsed < interval || isAutoMerging || dragging) {
+        return;
+    }
+    AnimalDataManager& animals = AnimalDataManager::Instance();
+    const int32_t unlocked = CommonDataCollection::GameUnlockLv();
+    // Pairs whose result is already unlocked come first, lowest level first; a pair into a new
+    // level only when no other is left and no merge already waits for its balloon level.
+    std::pair<int32_t, int32_t> chosen{-1, -1};
+    for (const auto& [level, pits] : animals.GetMergeData()) {
+        if (pits.size() < 2 || animals.GetDropOutcome(pits[0].index, pits[1].index, false) !=
+                                   DropOutcome::Merge) {
+            continue;
+        }
+        if (level + 1 <= unlocked) {
+            chosen = {pits[0].index, pits[1].index};
+            break;
+        }
+        if (chosen.first < 0 && !animals.MergeAction()) {
+            chosen = {pits[0].index, pits[1].index};
+        }
+    }
+    if (chosen.first < 0) {
+        return;
+    }
+    autoMergeElapsed = 0.0f;
+    isAutoMerging = true;
+    const auto [s, t] = chosen;
+    const bool waitingBefore = static_cast<bool>(animals.MergeAction());
+    Ref<MergeView> self(this);
+    animals.DropAnimal(s, t, false, [self, s, t](std::function<void()> done) {
+        if (self.Valid()) {
+            self->PlayMerge(s, t, std::move(done));
+        } else {
+            done();
+        }
+    });
+    if (!waitingBefore && animals.MergeAction()) {
+        // Held back for its balloon level: no merge message comes until it is passed.
+        isAutoMerging = false;
+    }
 }
 
 void MergeView::UpdateBottomBtns() {

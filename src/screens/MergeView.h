@@ -72,11 +72,16 @@ private:
     void OnPlayerLvChange();
     void OnGridUnlockClick();
     void OnBoxTick(Timer& timer);
+    // While the auto-merge boost runs: one pair every automerger_int seconds, merged as a drop
+    // would (animation, experience, a new level held back for its balloon level).
+    void AutoMergeTick(float deltaSeconds);
     void InvalidOperation();
     // The two-step merge animation of the pets of pits source and target.
     void PlayMerge(int32_t source, int32_t target, std::function<void()> done);
 
     MergeBoxTimer boxTimer;
+    float autoMergeElapsed = 0.0f;
+    bool dragging = false;
     bool subscribed = false;
     bool craftingShown = false;
     bool craftingKnown = false;

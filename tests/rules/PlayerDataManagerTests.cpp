@@ -7,6 +7,7 @@
 #include "numbers/RandomUtils.h"
 #include "persistence/CommonDataCollection.h"
 #include "persistence/LevelUpDataCollection.h"
+#include "rules/AnimalDataManager.h"
 #include "rules/BuildingDataManager.h"
 #include "rules/MessageBus.h"
 #include "rules/Messages.h"
@@ -57,17 +58,33 @@ TEST_F(PlayerDataManagerTest, BoostsMultiplyTapAndIdleIncome) {
     player().ActivateProp(TAP_REVENUE);
     player().ActivateProp(IDLE_REVENUE);
     EXPECT_EQ(player().TapCoins().ToString(), "9");
-    EXPECT_EQ(player().CriticalTapCoins().ToString(), "9");
+    EXPECT_EQ(player().CriticalTapCoins().ToString(), "18");  // x2 at bonus level 0
     EXPECT_EQ(player().IdleCoins().ToString(), "40");
 }
 
-TEST_F(PlayerDataManagerTest, CriticalTapPaysTheOrdinaryAmount) {
+// The gem bonuses used to change nothing: each now changes its amount.
+TEST_F(PlayerDataManagerTest, BonusesChangeIncomePricesAndTheCriticalTap) {
+    BuildingDataManager::Instance().AddResident(1, 2);  // tap 3, 20 per second
+    LevelUpDataCollection::Instance().Set(std::to_string(TAP_COINS), 4);       // x1.5
+    LevelUpDataCollection::Instance().Set(std::to_string(IDLE_COINS), 2);      // x1.5
+    LevelUpDataCollection::Instance().Set(std::to_string(CRITICAL_COINS), 2);  // x3.5
+    LevelUpDataCollection::Instance().Set(std::to_string(ANIMAL_DISCOUNT), 4);  // 20 % off
+    EXPECT_EQ(player().TapCoins().CompareTo(BigNumber(4.5)), 0);
+    EXPECT_EQ(player().IdleCoins().CompareTo(BigNumber(30.0)), 0);
+    EXPECT_EQ(player().CriticalTapCoins().CompareTo(BigNumber(4.5 * 3.5)), 0);
+    EXPECT_EQ(AnimalDataManager::Instance().GetCoinPrice(3).ToString(), "240");  // 300 x 0.8
+    // The discount never makes an animal free.
+    LevelUpDataCollection::Instance().Set(std::to_string(ANIMAL_DISCOUNT), 100);
+    EXPECT_EQ(AnimalDataManager::Instance().GetCoinPrice(3).ToString(), "30");
+}
+
+TEST_F(PlayerDataManagerTest, CriticalTapPaysTheCriticalFactor) {
     SetSettings({{"click_critical_ratio_base", "1"}, {"click_critical_ratio_delta", "0"}});
     int criticals = 0;
     for (int i = 0; i < 200; ++i) {
         const auto [critical, coins] = player().RandomTapCoins();
         criticals += critical ? 1 : 0;
-        EXPECT_EQ(coins.ToString(), "1");
+        EXPECT_EQ(coins.ToString(), critical ? "2" : "1");
     }
     // u <= v with both uniform on [0, 1]: about half.
     EXPECT_GT(criticals, 60);
@@ -100,7 +117,7 @@ struct MultiplierCase {
 
 TEST_F(PlayerDataManagerTest, BonusValuesByLevel) {
     const std::vector<MultiplierCase> cases{
-        {IDLE_COINS, 0, 1.0f},      {IDLE_COINS, 4, 2.0f},      {ANIMAL_DISCOUNT, 2, 2.0f},
+        {IDLE_COINS, 0, 1.0f},      {IDLE_COINS, 4, 2.0f},      {ANIMAL_DISCOUNT, 2, 0.1f},
         {OFFLINE_EARNING, 0, 1.0f}, {OFFLINE_EARNING, 3, 2.5f}, {TAP_COINS, 8, 2.0f},
         {CRITICAL_RATIO, 4, 0.5f},  {CRITICAL_COINS, 2, 3.5f},  {1007, 3, 0.0f},
     };

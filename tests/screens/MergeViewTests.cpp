@@ -11,6 +11,7 @@
 #include "rules/AnimalDataManager.h"
 #include "rules/MessageBus.h"
 #include "rules/Messages.h"
+#include "rules/PlayerDataManager.h"
 #include "screens/MergeItems.h"
 #include "screens/MergeView.h"
 #include "shell/UIManager.h"
@@ -262,6 +263,36 @@ TEST_F(Board, ALevelUpOpensItsWindowAndUnlocksAPitWhenDue) {
     EXPECT_TRUE(Resolve("PlayerLvUpView/_Grid")->ActiveSelf());
     EXPECT_EQ(Resolve(Pit(6))->GetComponent<Image>()->sprite.name, "grid_grey");
     EXPECT_EQ(Resolve(Pit(7))->GetComponent<Image>()->sprite.name, "grid_ad");
+}
+
+TEST_F(Board, TheAutoMergeBoostMergesOnePairEveryIntervalWithItsAnimationAndExperience) {
+    Start();
+    Drop(5);
+    Drop(1);
+    Drop(5);
+    Drop(1);
+    Drop(2);
+    const int64_t interval =
+        AutoCsvReaderManager::Instance().BaseCSVAutoModelNative().automerger_int;
+    Wait(static_cast<float>(interval) + 1.0f);
+    EXPECT_EQ(Level(1), 1) << "no boost, no merge";
+    PlayerDataManager::Instance().ActivateProp(AUTO_MERGE);
+    const int64_t exp = CommonDataCollection::PlayerExp();
+    Wait(static_cast<float>(interval) + 0.5f);
+    // The level-1 pair first: its result is unlocked; the merged pet shows after the animation.
+    EXPECT_EQ(Level(1), 0);
+    EXPECT_EQ(Level(3), 2);
+    EXPECT_EQ(CommonDataCollection::PlayerExp(), exp + Animal(2).exp);
+    ASSERT_NE(PetAt(3), nullptr);
+    Wait(static_cast<float>(interval));
+    EXPECT_EQ(Level(3), 0);
+    EXPECT_EQ(Level(4), 3);
+    // Only the pair into the new level 6 is left: it is held back for its balloon level.
+    Wait(static_cast<float>(interval));
+    EXPECT_EQ(CommonDataCollection::GameLv(), 6);
+    EXPECT_TRUE(static_cast<bool>(AnimalDataManager::Instance().MergeAction()));
+    EXPECT_EQ(Level(0), 5);
+    EXPECT_EQ(Level(2), 5);
 }
 
 TEST_F(Board, TheBalloonButtonSlidesInForAPendingLevelAndOutWhenItIsPassed) {
