@@ -39,6 +39,15 @@ void SoundManager::PlayEffect(Effects index) {
     if (it == dictEffectClip.end() || it->second.empty()) {
         return;
     }
+    if (index == Effects::WINDOW_TOGGLE) {
+        // Several windows open together at start and on screen changes: one sound, not a
+        // stack of three or four that clips.
+        const int64_t frame = GetWorld().GetTime().frameCount;
+        if (frame == lastWindowSoundFrame) {
+            return;
+        }
+        lastWindowSoundFrame = frame;
+    }
     IAudioPlayer* player = nullptr;
     if (mainEffectPlayer && !mainEffectPlayer->IsPlaying()) {
         player = mainEffectPlayer;

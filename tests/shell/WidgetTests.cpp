@@ -54,6 +54,25 @@ TEST_F(SoundTest, EffectsGoToTheFirstFreePlayerAndAreDroppedWhenAllAreBusy) {
     EXPECT_EQ(mainPlayer.played.size(), 2u);
 }
 
+// Windows opening together at start used to stack three or four window sounds that clipped.
+TEST_F(SoundTest, TheWindowSoundPlaysAtMostOncePerFrame) {
+    FakePlayer second;
+    Sound().auxEffectPlayers = {&auxPlayer, &second};
+    for (FakePlayer* p : {&mainPlayer, &auxPlayer, &second}) {
+        p->holds = true;
+    }
+    for (int i = 0; i < 3; ++i) {
+        Sound().PlayEffect(Effects::WINDOW_TOGGLE);
+    }
+    Sound().PlayEffect(Effects::HOORAY);  // other effects are not held back
+    EXPECT_EQ(mainPlayer.played, std::vector<std::string>{"WINDOW_TOGGLE"});
+    EXPECT_EQ(auxPlayer.played, std::vector<std::string>{"HOORAY"});
+    EXPECT_TRUE(second.played.empty());
+    Step(0.02f);
+    Sound().PlayEffect(Effects::WINDOW_TOGGLE);
+    EXPECT_EQ(second.played, std::vector<std::string>{"WINDOW_TOGGLE"});
+}
+
 TEST_F(SoundTest, StoredSwitchesSetTheVolumesAndSettersReachEveryPlayer) {
     CDC::SetMusicOn(false);
     CDC::SetSoundOn(true);
