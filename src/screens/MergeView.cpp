@@ -18,6 +18,7 @@
 #include "screens/ScreenUtils.h"
 #include "shell/ResourcePool.h"
 #include "shell/UIManager.h"
+#include "shell/Vibration.h"
 #include "shell/WindowID.h"
 #include "tables/AutoCsvReaderManager.h"
 
@@ -273,6 +274,7 @@ void MergeView::HandleDrop(PitItem& target, PetItem& pet) {
         }
         case DropOutcome::Switch: {
             PetItem* other = PetIn(&target);
+            UIManager::Instance().Vibrate(Vibration::WEAK);
             animals.DropAnimal(s, t, false);
             if (other) {
                 other->SetParent(source->GetNode());
@@ -282,6 +284,7 @@ void MergeView::HandleDrop(PitItem& target, PetItem& pet) {
             return;
         }
         case DropOutcome::Move:
+            UIManager::Instance().Vibrate(Vibration::WEAK);
             animals.DropAnimal(s, t, false);
             pet.SetParent(target.GetNode());
             pet.ChangePos = true;
@@ -390,6 +393,7 @@ void MergeView::OnAnimalMerge(int32_t index) {
     }
     pit->SetPitData(data);
     CreatePet(*pit, data.level, false);
+    UIManager::Instance().Vibrate(Vibration::WEAK);
     if (PlayerDataManager::Instance().IsPropActive(AUTO_MERGE) && isAutoMerging) {
         isAutoMerging = false;
     }
@@ -410,6 +414,8 @@ void MergeView::OnAnimalDrop(int32_t index) {
         CreateBox(*pit, data);
     } else {
         CreatePet(*pit, data.level, true);
+        // A bought animal lands with a light tap.
+        UIManager::Instance().Vibrate(Vibration::WEAK);
     }
     pit->SetPitData(data);
     UpdateBottomBtns();
@@ -427,6 +433,7 @@ void MergeView::OnAnimalDrop(int32_t index) {
 }
 
 void MergeView::OnPlayerLvChange() {
+    UIManager::Instance().Vibrate(Vibration::MEDIUM);
     UIManager::Instance().OpenWindow(WindowID::PlayerLvUpView, UILayer::OVERLAY_UPPER);
     if (AnimalDataManager::Instance().UnlockPitForLevel()) {
         UpdatePitLock();

@@ -23,6 +23,7 @@
 #include "screens/ScreenUtils.h"
 #include "shell/SpinnerBtn.h"
 #include "shell/UIManager.h"
+#include "shell/Vibration.h"
 #include "shell/WindowID.h"
 #include "tables/AutoCsvReaderManager.h"
 
@@ -97,6 +98,7 @@ void NewAnimalView::Awake() {
 }
 
 void NewAnimalView::OnWindowOpen() {
+    UIManager::Instance().Vibrate(Vibration::MEDIUM);
     paid = false;
     const auto& animals = AutoCsvReaderManager::Instance().AnimalCSVAutoModelDic();
     auto row = animals.find(CommonDataCollection::GameUnlockLv());

@@ -8,6 +8,7 @@
 #include "engine/World.h"
 #include "persistence/AdsDataCollection.h"
 #include "persistence/CommonDataCollection.h"
+#include "platform/PlatformServices.h"
 #include "rules/AnimalDataManager.h"
 #include "rules/MessageBus.h"
 #include "rules/Messages.h"
@@ -15,6 +16,7 @@
 #include "screens/MergeItems.h"
 #include "screens/MergeView.h"
 #include "shell/UIManager.h"
+#include "shell/Vibration.h"
 #include "shell/WindowID.h"
 #include "tables/AutoCsvReaderManager.h"
 
@@ -293,6 +295,40 @@ TEST_F(Board, TheAutoMergeBoostMergesOnePairEveryIntervalWithItsAnimationAndExpe
     EXPECT_TRUE(static_cast<bool>(AnimalDataManager::Instance().MergeAction()));
     EXPECT_EQ(Level(0), 5);
     EXPECT_EQ(Level(2), 5);
+}
+
+class RecordingVibrator final : public IVibrator {
+public:
+    void Vibrate() override { pulses.push_back(0); }
+    void Vibrate(int64_t milliseconds) override { pulses.push_back(milliseconds); }
+    void Vibrate(std::span<const int64_t>, int) override { pulses.push_back(-1); }
+    void Cancel() override {}
+    std::vector<int64_t> pulses;
+};
+
+TEST_F(Board, BuyMergeAndLevelUpVibrateUnlessVibrationIsOff) {
+    RecordingVibrator vibrator;
+    SetVibrator(&vibrator);
+    Start();
+    Drop(1);
+    Drop(1);
+    EXPECT_EQ(vibrator.pulses, (std::vector<int64_t>{Vibration::WEAK, Vibration::WEAK}));
+    vibrator.pulses.clear();
+    Drag(Pit(0), Pit(1));
+    Wait(0.5f);
+    EXPECT_EQ(vibrator.pulses, std::vector<int64_t>{Vibration::WEAK});
+    vibrator.pulses.clear();
+    MessageBus::Instance().Publish<Messages::PlayerLvChange>();
+    EXPECT_EQ(vibrator.pulses, std::vector<int64_t>{Vibration::MEDIUM});
+
+    CommonDataCollection::SetVibrationOn(false);
+    vibrator.pulses.clear();
+    Drop(1);
+    Drop(1);
+    Drag(Pit(0), Pit(1));
+    Wait(0.5f);
+    EXPECT_TRUE(vibrator.pulses.empty());
+    SetVibrator(nullptr);
 }
 
 TEST_F(Board, TheBalloonButtonSlidesInForAPendingLevelAndOutWhenItIsPassed) {
