@@ -20,7 +20,9 @@
 #include "engine/driver/Driver.h"
 #include "engine/render/MediaComponents.h"
 #include "numbers/RandomUtils.h"
+#include "balloon/CraftingComponents.h"
 #include "islands/IslandComponents.h"
+#include "quiz/QuizView.h"
 #include "screens/ScreenComponents.h"
 #include "shell/GameApp.h"
 
@@ -146,6 +148,8 @@ int main(int argc, char** argv) {
     if (!o.demo) {
         bz::RegisterScreenComponents();
         bz::RegisterIslandComponents();
+        bz::RegisterQuizComponents();
+        bz::RegisterCraftingComponents();
         return RunTheGame(o, dataDir);
     }
     bz::InitLog(dataDir);

@@ -8,6 +8,7 @@
 
 #include "engine/Assets.h"
 #include "engine/Component.h"
+#include "engine/Layout.h"
 #include "engine/TimerComponent.h"
 #include "engine/UiAnimation.h"
 #include "engine/World.h"
@@ -34,6 +35,8 @@ ComponentRegistry::ComponentRegistry() {
     add("Text", static_cast<Text*>(nullptr));
     add("Button", static_cast<Button*>(nullptr));
     add("RectMask", static_cast<RectMask*>(nullptr));
+    add("VerticalLayoutGroup", static_cast<VerticalLayoutGroup*>(nullptr));
+    add("ScrollRect", static_cast<ScrollRect*>(nullptr));
     add("Timer", static_cast<TimerComponent*>(nullptr));
     add("TweenAnimation", static_cast<TweenAnimation*>(nullptr));
     add("WindowToggle", static_cast<WindowToggle*>(nullptr));

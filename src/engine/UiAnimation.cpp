@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/Motion.h"
 #include "engine/Node.h"
 #include "engine/Template.h"
 #include "engine/Ui.h"
@@ -114,6 +115,11 @@ void TweenAnimation::Create() {
 }
 
 void TweenAnimation::Play() {
+    // Endless pulses, bobs and spins are what a player asking for calm motion does not want.
+    if (Motion::Reduced() && loops < 0 && kind != Kind::Fade && kind != Kind::Color &&
+        kind != Kind::FillAmount) {
+        return;
+    }
     if (!tween_.IsActive()) {
         Create();
     }
@@ -209,11 +215,22 @@ void WindowToggle::Play(const std::vector<Transition>& list, bool show,
         ApplyHidden(list);  // on transitions start from their hidden values
     }
     Sequence seq = NewSequence(n);
+    const bool calm = Motion::Reduced();
     for (const auto& t : list) {
+        if (calm && t.kind != Transition::Kind::Fade) {
+            // The window stays where it rests; only its fade plays.
+            if (t.kind == Transition::Kind::Slide) {
+                n.SetLocalPosition(restPosition_);
+            } else {
+                n.SetLocalScale(restScale_);
+            }
+            continue;
+        }
         Tween tw;
         switch (t.kind) {
             case Transition::Kind::Fade:
-                tw = DoFade(n.GetOrAddComponent<CanvasGroup>(), show ? 1.0f : t.value, t.duration);
+                tw = DoFade(n.GetOrAddComponent<CanvasGroup>(), show ? 1.0f : t.value,
+                            calm ? t.duration * Motion::kFadeShare : t.duration);
                 break;
             case Transition::Kind::Slide:
                 tw = DoLocalMove(n, show ? restPosition_ : restPosition_ + t.offset, t.duration);

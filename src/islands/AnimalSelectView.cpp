@@ -7,11 +7,13 @@
 #include <exception>
 
 #include "engine/Input.h"
+#include "engine/Layout.h"
 #include "engine/Node.h"
 #include "engine/Template.h"
 #include "engine/Ui.h"
 #include "engine/fx/Animator.h"
 #include "islands/IslandViewUtils.h"
+#include "numbers/NumberText.h"
 #include "persistence/CommonDataCollection.h"
 #include "rules/BuildingDataManager.h"
 #include "rules/GameServices.h"
@@ -55,8 +57,8 @@ void AnimalSelectItem::UpdateItem(int32_t animalId, bool inUse) {
     SetText(_Name, config.name);
     Image* button = _BtnAction ? _BtnAction->GetNode().GetComponent<Image>() : nullptr;
     if (isUnlocked) {
-        SetText(_TapRevenue, config.coin_per_click.ToString());
-        SetText(_IdleRevenue, config.coin_per_sec.ToString());
+        SetText(_TapRevenue, NumberText::Coins(config.coin_per_click));
+        SetText(_IdleRevenue, NumberText::Coins(config.coin_per_sec));
         if (_Sprite) {
             _Sprite->sprite = RowSprite(config.sprite);
         }
@@ -113,8 +115,8 @@ void AnimalSelectItem::OnActionBtnClick() {
     AnalyticsService().DesignEvent("AnimalSelect", "Assign");
     buildings.AddResident(config.building_id, config.animal_id);
     UIManager::Instance().ShowToast(fmt::format("Coins Per Tap ↑: {}  Coins Per Sec ↑: {}",
-                                                config.coin_per_click.ToString(),
-                                                config.coin_per_sec.ToString()));
+                                                NumberText::Coins(config.coin_per_click),
+                                                NumberText::Coins(config.coin_per_sec)));
 }
 
 void AnimalSelectItem::Load(TemplateReader& reader) {
@@ -165,13 +167,16 @@ void AnimalSelectView::Awake() {
                 view->GetNode().Destroy();
             }
         }));
-    UIManager& ui = UIManager::Instance();
-    ui.BindBtnEvent(_BtnClose, [this] { OnCloseBtnClick(); });
-    if (_Viewport) {
-        ui.AddDragEvent(
-            _Viewport, [](PointerEventData&) {}, [this](PointerEventData& e) { Scroll(e.delta.y); },
-            [](PointerEventData&) {});
-    }
+    UIManager::Instance().BindBtnEvent(_BtnClose, [this] { OnCloseBtnClick(); });
+}
+
+ScrollRect* AnimalSelectView::List() const {
+    return _Viewport ? _Viewport->GetComponent<ScrollRect>() : nullptr;
+}
+
+float AnimalSelectView::ScrollOffset() const {
+    const ScrollRect* list = List();
+    return list ? list->ScrollOffset() : 0.0f;
 }
 
 const std::vector<Ref<AnimalSelectItem>>& AnimalSelectView::Items() const {
@@ -180,8 +185,10 @@ const std::vector<Ref<AnimalSelectItem>>& AnimalSelectView::Items() const {
 }
 
 void AnimalSelectView::OnWindowOpen() {
-    scrollOffset = 0.0f;
     UpdateView();
+    if (ScrollRect* list = List()) {
+        list->SetScrollOffset(0.0f);
+    }
     MessageBus::Instance().Subscribe<Messages::PlanetResidentChange>(
         this, [this](const Messages::PlanetResidentChange& msg) { OnResidentChanged(msg); });
 }
@@ -232,42 +239,18 @@ void AnimalSelectView::UpdateView() {
     LayoutRows();
 }
 
+// The rows are stacked by the container's layout group; done now so the list's range is right
+// before the next frame.
 void AnimalSelectView::LayoutRows() {
-    if (!itemListBinder) {
-        return;
-    }
-    float y = 0.0f;
-    for (const auto& view : itemListBinder->Views) {
-        if (!view.Valid()) {
-            continue;
-        }
-        Node& node = view->GetNode();
-        const float h = node.RectSize().y;
-        rowHeight = h;
-        glm::vec3 p = node.LocalPosition();
-        p.y = -y - h * 0.5f;
-        node.SetLocalPosition(p);
-        y += h + _Spacing;
+    if (auto* layout = _Container ? _Container->GetComponent<VerticalLayoutGroup>() : nullptr) {
+        layout->Rebuild();
     }
     Scroll(0.0f);
 }
 
-float AnimalSelectView::ContentHeight() const {
-    if (!itemListBinder || itemListBinder->Views.empty()) {
-        return 0.0f;
-    }
-    const float n = static_cast<float>(itemListBinder->Views.size());
-    return n * rowHeight + (n - 1.0f) * _Spacing;
-}
-
 void AnimalSelectView::Scroll(float dy) {
-    const float view = _Viewport ? _Viewport->RectSize().y : 0.0f;
-    const float most = std::max(0.0f, ContentHeight() - view + _Spacing);
-    scrollOffset = std::clamp(scrollOffset + dy, 0.0f, most);
-    if (_Container) {
-        glm::vec3 p = _Container->LocalPosition();
-        p.y = scrollOffset;
-        _Container->SetLocalPosition(p);
+    if (ScrollRect* list = List()) {
+        list->SetScrollOffset(list->ScrollOffset() + dy);
     }
 }
 
@@ -277,7 +260,6 @@ void AnimalSelectView::Load(TemplateReader& reader) {
     reader.Bind("_BtnClose", _BtnClose);
     reader.Bind("_Container", _Container);
     reader.Bind("_Viewport", _Viewport);
-    reader.Read("_Spacing", _Spacing);
 }
 
 }  // namespace bz

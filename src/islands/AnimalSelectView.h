@@ -19,6 +19,7 @@ class Animator;
 class Button;
 class Image;
 class Node;
+class ScrollRect;
 class Text;
 
 class AnimalSelectItem final : public Component {
@@ -55,9 +56,9 @@ public:
     Text* _Capacity = nullptr;
     Button* _BtnClose = nullptr;
     Node* _Container = nullptr;
-    // The masked area the rows scroll in; a drag on it moves _Container up and down.
+    // The masked area the rows scroll in (its ScrollRect moves _Container, whose vertical
+    // layout group stacks the rows).
     Node* _Viewport = nullptr;
-    float _Spacing = 24.0f;
 
     static constexpr const char* ITEM_TEMPLATE = "AnimalSelectItem";
 
@@ -76,15 +77,13 @@ public:
 
     // Moves the rows by dy pixels (positive: up), kept within the list.
     void Scroll(float dy);
-    float ScrollOffset() const { return scrollOffset; }
+    float ScrollOffset() const;
 
 private:
     void LayoutRows();
-    float ContentHeight() const;
+    ScrollRect* List() const;
 
     std::vector<Entry> entries;
-    float scrollOffset = 0.0f;
-    float rowHeight = 0.0f;
     std::unique_ptr<Binder> itemListBinder;
 };
 

@@ -10,6 +10,7 @@
 #include "engine/TimerComponent.h"
 #include "engine/World.h"
 #include "engine/fx/ParticleSystem.h"
+#include "numbers/NumberText.h"
 #include "rules/CurrencyDataManager.h"
 #include "rules/MessageBus.h"
 #include "rules/PlayerDataManager.h"
@@ -90,7 +91,7 @@ void PlanetUIView::OnTap(Finger& finger) {
     }
     if (FloatingText* text = critical ? _CriticalText : _HitText) {
         std::string label = "+";
-        label += amount.ToString();
+        label += NumberText::Coins(amount);
         text->PopUp(label, local, true);
     }
     CurrencyDataManager::Instance().CoinsChange(amount, false);

@@ -76,8 +76,13 @@ public:
     // The stored forms, usable without an instance (tools, archive checks).
     static std::string WriteContent(const Content& t) {
         ordered_json json = ordered_json::object();
+        // The keys are unique already: appending skips the ordered object's linear search,
+        // which made big saves quadratic.
+        auto& members = static_cast<ordered_json::object_t::Container&>(
+            json.get_ref<ordered_json::object_t&>());
+        members.reserve(t.Size());
         for (const auto& [key, model] : t.Entries()) {
-            json[key] = WriteModel(model);
+            members.emplace_back(key, WriteModel(model));
         }
         return DumpCompact(json);
     }

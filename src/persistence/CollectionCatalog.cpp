@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "numbers/JsonLimits.h"
 #include "persistence/AdjustDataCollection.h"
 #include "persistence/AdsDataCollection.h"
 #include "persistence/BuildingDataCollection.h"
@@ -16,7 +17,7 @@ namespace {
 
 template <class TCollection>
 ordered_json ParseAs(const std::string& text) {
-    return ordered_json::parse(TCollection::WriteContent(TCollection::ParseContent(text)));
+    return ParseOrderedJsonLimited(TCollection::WriteContent(TCollection::ParseContent(text)));
 }
 
 ordered_json ParseCommon(const std::string& text) {
@@ -55,6 +56,16 @@ const CollectionEntry* FindCollectionByStoreKey(std::string_view storeKey) {
         }
     }
     return nullptr;
+}
+
+void SaveCollectionInstances() {
+    Singleton<CommonDataStore>::Instance().Save();
+    MergeDataCollection::Instance().Save();
+    MergeCountDataCollection::Instance().Save();
+    LevelUpDataCollection::Instance().Save();
+    BuildingDataCollection::Instance().Save();
+    AdsDataCollection::Instance().Save();
+    AdjustDataCollection::Instance().Save();
 }
 
 void ResetCollectionInstances() {

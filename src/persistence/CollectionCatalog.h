@@ -27,4 +27,7 @@ const CollectionEntry* FindCollectionByStoreKey(std::string_view storeKey);
 // the whole store was replaced underneath (an archive import). References taken earlier dangle.
 void ResetCollectionInstances();
 
+// Writes every collection to the store now, so an export sees what the game holds.
+void SaveCollectionInstances();
+
 }  // namespace bz

@@ -264,6 +264,38 @@ void CommonDataCollection::SetVibrationOn(bool value) {
     Collection().SetValue(CommonDataKey::VibrationOn, value);
 }
 
+int32_t CommonDataCollection::NumberStyle() {
+    return Collection().GetValue<int32_t>(CommonDataKey::NumberStyle, 0);
+}
+
+void CommonDataCollection::SetNumberStyle(int32_t value) {
+    Collection().SetValue(CommonDataKey::NumberStyle, value);
+}
+
+bool CommonDataCollection::ReducedMotion() {
+    return Collection().GetValue<bool>(CommonDataKey::ReducedMotion, false);
+}
+
+void CommonDataCollection::SetReducedMotion(bool value) {
+    Collection().SetValue(CommonDataKey::ReducedMotion, value);
+}
+
+bool CommonDataCollection::ConfirmGemSpending() {
+    return Collection().GetValue<bool>(CommonDataKey::ConfirmGemSpending, true);
+}
+
+void CommonDataCollection::SetConfirmGemSpending(bool value) {
+    Collection().SetValue(CommonDataKey::ConfirmGemSpending, value);
+}
+
+int32_t CommonDataCollection::GemConfirmThreshold() {
+    return Collection().GetValue<int32_t>(CommonDataKey::GemConfirmThreshold, 50);
+}
+
+void CommonDataCollection::SetGemConfirmThreshold(int32_t value) {
+    Collection().SetValue(CommonDataKey::GemConfirmThreshold, value);
+}
+
 int32_t CommonDataCollection::WatchVideoCount() {
     return Collection().GetValue<int32_t>(CommonDataKey::WatchVideoCount, 0);
 }

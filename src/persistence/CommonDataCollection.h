@@ -81,6 +81,14 @@ public:
     static void SetSoundOn(bool value);
     static bool VibrationOn();
     static void SetVibrationOn(bool value);
+    static int32_t NumberStyle();
+    static void SetNumberStyle(int32_t value);
+    static bool ReducedMotion();
+    static void SetReducedMotion(bool value);
+    static bool ConfirmGemSpending();
+    static void SetConfirmGemSpending(bool value);
+    static int32_t GemConfirmThreshold();
+    static void SetGemConfirmThreshold(int32_t value);
     static int32_t WatchVideoCount();
     static void SetWatchVideoCount(int32_t value);
     static int32_t WatchInterCount();

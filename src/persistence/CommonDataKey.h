@@ -36,6 +36,12 @@ struct CommonDataKey final {
     static constexpr const char* MusicOn = "MusicOn";
     static constexpr const char* SoundOn = "SoundOn";
     static constexpr const char* VibrationOn = "VibrationOn";
+    // Player settings beyond sound: coin text style (0 letters, 1 scientific), calmer
+    // motion, and a question before spending many gems at once.
+    static constexpr const char* NumberStyle = "NumberStyle";
+    static constexpr const char* ReducedMotion = "ReducedMotion";
+    static constexpr const char* ConfirmGemSpending = "ConfirmGemSpending";
+    static constexpr const char* GemConfirmThreshold = "GemConfirmThreshold";
     static constexpr const char* WatchVideoCount = "WatchVideoCount";
     static constexpr const char* WatchInterCount = "WatchInterCount";
     static constexpr const char* GAID = "GAID";
@@ -56,7 +62,7 @@ struct CommonDataKeyInfo final {
     bool saves;
 };
 
-inline constexpr std::array<CommonDataKeyInfo, 35> kCommonDataKeys{{
+inline constexpr std::array<CommonDataKeyInfo, 39> kCommonDataKeys{{
     {"InstallVersion", CommonDataType::Text, "null", true},
     {"SessionToken", CommonDataType::Text, "null", true},
     {"IsNewUser", CommonDataType::Bool, "true", true},
@@ -85,6 +91,10 @@ inline constexpr std::array<CommonDataKeyInfo, 35> kCommonDataKeys{{
     {"MusicOn", CommonDataType::Bool, "true", false},
     {"SoundOn", CommonDataType::Bool, "true", false},
     {"VibrationOn", CommonDataType::Bool, "true", false},
+    {"NumberStyle", CommonDataType::Int32, "0", false},
+    {"ReducedMotion", CommonDataType::Bool, "false", false},
+    {"ConfirmGemSpending", CommonDataType::Bool, "true", false},
+    {"GemConfirmThreshold", CommonDataType::Int32, "50", false},
     {"WatchVideoCount", CommonDataType::Int32, "0", false},
     {"WatchInterCount", CommonDataType::Int32, "0", false},
     {"GAID", CommonDataType::Text, "\"\"", true},

@@ -1,5 +1,7 @@
 #include "persistence/JsonValues.h"
 
+#include "numbers/JsonLimits.h"
+
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -12,7 +14,8 @@ std::optional<ordered_json> ParseStoredJson(const std::optional<std::string>& te
     if (!text) {
         return std::nullopt;
     }
-    ordered_json json = ordered_json::parse(*text);
+    // Stored text is outside input: a hostile depth or size is an error, never a crash.
+    ordered_json json = ParseOrderedJsonLimited(*text);
     if (json.is_null()) {
         return std::nullopt;
     }

@@ -5,8 +5,12 @@
 
 #include <vector>
 
+#include "numbers/JsonLimits.h"
+#include "numbers/TimeUtils.h"
 #include "persistence/Base64Encryptor.h"
+#include "persistence/BaseJsonCollection.h"
 #include "persistence/CollectionCatalog.h"
+#include "persistence/CommonDataKey.h"
 #include "persistence/PersistenceManager.h"
 
 namespace bz {
@@ -56,7 +60,7 @@ std::string Decompress(const std::string& packed, uLong plainSize) {
 
 }  // namespace
 
-std::string ExportSaveArchive() {
+std::string ExportSaveArchive(SaveArchiveSecrets secrets) {
     PersistenceManager& pm = PersistenceManager::Instance();
     ordered_json all = ordered_json::object();
     for (const CollectionEntry& entry : AllCollections()) {
@@ -71,18 +75,35 @@ std::string ExportSaveArchive() {
                                    " is unreadable (" + e.what() + "); run check");
         }
     }
+    if (secrets == SaveArchiveSecrets::Leave) {
+        // The login token is a credential: a backup a player can paste anywhere leaves it out.
+        auto common = all.find(kBaseJsonCollectionName);
+        if (common != all.end() && common->is_object()) {
+            common->erase(CommonDataKey::SessionToken);
+        }
+    }
     std::string plain = all.dump();
     std::string data = Base64Encryptor::Encrypt(Compress(plain));
     ordered_json archive = ordered_json::object();
     archive["format"] = kSaveArchiveFormat;
+    // Readers of format 1 skip members they do not know, so the date needs no new format.
+    archive["exported"] = TimeUtils::GetCurrentUTCSeconds();
     archive["size"] = plain.size();
     archive["data"] = data;
     archive["sha256"] = Sha256Hex(data);
     return archive.dump(2) + "\n";
 }
 
-void ImportSaveArchive(const std::string& archiveText) {
-    ordered_json archive = ordered_json::parse(archiveText, nullptr, false);
+namespace {
+
+// The collections of a valid archive by name; throws SaveArchiveError on any fault.
+ordered_json DecodeArchive(const std::string& archiveText) {
+    ordered_json archive;
+    try {
+        archive = ParseOrderedJsonLimited(archiveText, kDefaultJsonDepth, kMaxArchiveText);
+    } catch (const JsonLimitError& e) {
+        throw SaveArchiveError(std::string("this is not a save archive: ") + e.what());
+    }
     if (!archive.is_object() || !archive.contains("format") ||
         !archive["format"].is_number_integer() || !archive.contains("data") ||
         !archive["data"].is_string() || !archive.contains("sha256") ||
@@ -106,7 +127,12 @@ void ImportSaveArchive(const std::string& archiveText) {
     } catch (const std::invalid_argument&) {
         throw SaveArchiveError("the archive's data is not Base64");
     }
-    ordered_json all = ordered_json::parse(plain, nullptr, false);
+    ordered_json all;
+    try {
+        all = ParseOrderedJsonLimited(plain, kDefaultJsonDepth, kMaxPlainSize);
+    } catch (const JsonLimitError& e) {
+        throw SaveArchiveError(std::string("the archive's content is not readable: ") + e.what());
+    }
     if (!all.is_object()) {
         throw SaveArchiveError("the archive's content is not a JSON object");
     }
@@ -115,6 +141,46 @@ void ImportSaveArchive(const std::string& archiveText) {
             throw SaveArchiveError("the archive holds an unknown collection " + name);
         }
     }
+    return all;
+}
+
+}  // namespace
+
+SaveArchiveSummary InspectSaveArchive(const std::string& archiveText) {
+    const ordered_json all = DecodeArchive(archiveText);
+    // Every collection must read, as for a restore.
+    for (const CollectionEntry& entry : AllCollections()) {
+        auto it = all.find(std::string(entry.name));
+        if (it == all.end()) {
+            continue;
+        }
+        try {
+            entry.parse(it->dump());
+        } catch (const std::exception& e) {
+            throw SaveArchiveError("the archive's " + std::string(entry.name) +
+                                   " is not valid: " + e.what());
+        }
+    }
+    SaveArchiveSummary summary;
+    // Read once more for its envelope: DecodeArchive checked it already.
+    const ordered_json archive = ParseOrderedJsonLimited(archiveText, kDefaultJsonDepth, kMaxArchiveText);
+    if (archive.contains("exported") && archive["exported"].is_number_integer()) {
+        summary.exportedAt = archive["exported"].get<int64_t>();
+    }
+    auto common = all.find(kBaseJsonCollectionName);
+    if (common != all.end() && common->is_object()) {
+        if (auto lv = common->find("PlayerLv"); lv != common->end() && lv->is_number_integer()) {
+            summary.playerLv = lv->get<int32_t>();
+        }
+        if (auto coins = common->find("Coins"); coins != common->end()) {
+            summary.coins = coins->is_string() ? coins->get<std::string>() : coins->dump();
+        }
+    }
+    return summary;
+}
+
+void ImportSaveArchive(const std::string& archiveText) {
+    const ordered_json all = DecodeArchive(archiveText);
     PersistenceManager& pm = PersistenceManager::Instance();
     std::vector<PrefsWrite> writes;
     for (const CollectionEntry& entry : AllCollections()) {

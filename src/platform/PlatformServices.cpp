@@ -87,6 +87,21 @@ private:
     ScreenOrientation orientation = ScreenOrientation::Portrait;
 };
 
+// Without a dialog installed the review answers that it is not available.
+class DesktopInAppReview final : public IInAppReview {
+public:
+    void RequestReviewFlow(FlowAnswer answer) override {
+        if (answer) {
+            answer("", "no review service");
+        }
+    }
+    void LaunchReviewFlow(const std::string&, std::function<void()> done) override {
+        if (done) {
+            done();
+        }
+    }
+};
+
 template <class Interface, class Desktop>
 struct Slot {
     Desktop fallback;
@@ -103,6 +118,7 @@ Slot<ILoginService, DesktopLoginService> loginService;
 Slot<IActivityReport, DesktopActivityReport> activityReport;
 Slot<IVibrator, DesktopVibrator> vibrator;
 Slot<IDisplay, DesktopDisplay> display;
+Slot<IInAppReview, DesktopInAppReview> inAppReview;
 
 }  // namespace
 
@@ -133,6 +149,9 @@ IVibrator& Vibrator() {
 IDisplay& Display() {
     return display.Get();
 }
+IInAppReview& InAppReview() {
+    return inAppReview.Get();
+}
 
 void SetAttribution(IAttribution* service) {
     attribution.installed = service;
@@ -160,6 +179,9 @@ void SetVibrator(IVibrator* service) {
 }
 void SetDisplay(IDisplay* service) {
     display.installed = service;
+}
+void SetInAppReview(IInAppReview* service) {
+    inAppReview.installed = service;
 }
 
 }  // namespace bz

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -90,6 +91,17 @@ public:
     virtual ScreenOrientation Orientation() const = 0;
 };
 
+// The platform's in-app review service. Both answers arrive on the main thread, later.
+class IInAppReview {
+public:
+    virtual ~IInAppReview() = default;
+    // Answers with a ticket for one review flow, or an error text (empty ticket).
+    using FlowAnswer = std::function<void(const std::string& ticket, const std::string& error)>;
+    virtual void RequestReviewFlow(FlowAnswer answer) = 0;
+    // Shows the review (or not: the platform decides) and reports when it is over.
+    virtual void LaunchReviewFlow(const std::string& ticket, std::function<void()> done) = 0;
+};
+
 // The installed services; desktop implementations until something is installed.
 IAttribution& Attribution();
 IAnalytics& Analytics();
@@ -100,6 +112,7 @@ ILoginService& LoginService();
 IActivityReport& ActivityReport();
 IVibrator& Vibrator();
 IDisplay& Display();
+IInAppReview& InAppReview();
 
 // Install a service (not owned); nullptr puts the desktop one back.
 void SetAttribution(IAttribution* service);
@@ -111,5 +124,6 @@ void SetLoginService(ILoginService* service);
 void SetActivityReport(IActivityReport* service);
 void SetVibrator(IVibrator* service);
 void SetDisplay(IDisplay* service);
+void SetInAppReview(IInAppReview* service);
 
 }  // namespace bz

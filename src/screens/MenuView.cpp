@@ -9,6 +9,7 @@
 #include "engine/Template.h"
 #include "engine/TimerComponent.h"
 #include "engine/fx/ParticleSystem.h"
+#include "numbers/NumberText.h"
 #include "numbers/TimeUtils.h"
 #include "persistence/CommonDataCollection.h"
 #include "rules/AnimalDataManager.h"
@@ -132,10 +133,10 @@ void MenuView::OnTimerUpdate(Timer&) {
 
 void MenuView::UpdateView() {
     PlayerDataManager& player = PlayerDataManager::Instance();
-    SetText(_CoinsNum, CommonDataCollection::Coins().ToString());
+    SetText(_CoinsNum, NumberText::Coins(CommonDataCollection::Coins()));
     SetText(_GemsNum, std::to_string(CommonDataCollection::Gems()));
-    SetText(_CoinsPerTap, player.TapCoins().ToString());
-    SetText(_CoinsPerSec, fmt::format("{0}/s", player.IdleCoins().ToString()));
+    SetText(_CoinsPerTap, NumberText::Coins(player.TapCoins()));
+    SetText(_CoinsPerSec, fmt::format("{0}/s", NumberText::Coins(player.IdleCoins())));
     UpdateFreeCoins();
     SetActive(_BtnFreeGems, player.IsFreeGemsAvailable());
 }
@@ -193,7 +194,7 @@ void MenuView::UpdateProps() {
             }
             const BigNumber tap = player.TapCoins();
             if (_HitText) {
-                _HitText->PopUp(fmt::format("+{0}", tap.ToString()), glm::vec3(0.0f), true);
+                _HitText->PopUp(fmt::format("+{0}", NumberText::Coins(tap)), glm::vec3(0.0f), true);
             }
             CurrencyDataManager::Instance().CoinsChange(tap, false);
         }
@@ -238,7 +239,8 @@ void MenuView::OnBtnFreeCoinsClick() {
     }
     SoundService().PlayEffect(Effects::COIN_RAIN);
     Play(_CoinCollect);
-    UIManager::Instance().ShowToast(fmt::format("You have claimed {0} coins", amount.ToString()));
+    UIManager::Instance().ShowToast(
+        fmt::format("You have claimed {0} coins", NumberText::Coins(amount)));
     UpdateFreeCoins();
 }
 

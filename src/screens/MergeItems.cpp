@@ -4,6 +4,7 @@
 #include "engine/Template.h"
 #include "engine/Ui.h"
 #include "engine/fx/ParticleSystem.h"
+#include "numbers/NumberText.h"
 #include "persistence/CommonDataCollection.h"
 #include "rules/MessageBus.h"
 #include "rules/Messages.h"
@@ -268,7 +269,7 @@ void MergeAnimalBtn::SetStatus(MergeAnimalBtnType type, int32_t b, int32_t unloc
         _Sprite, ScreenUtils::TableSprite(locked ? row->second.shadow : row->second.sprite));
     SetText(_Lv, std::to_string(b));
     if (btnStatus == S::Coin) {
-        SetText(_Price, AnimalDataManager::Instance().GetCoinPrice(b).ToString());
+        SetText(_Price, NumberText::Coins(AnimalDataManager::Instance().GetCoinPrice(b)));
     } else if (btnStatus == S::Gem) {
         SetText(_Price,
                 std::to_string(

@@ -11,6 +11,7 @@
 #include "engine/Ui.h"
 #include "engine/World.h"
 #include "engine/fx/ParticleSystem.h"
+#include "numbers/NumberText.h"
 #include "numbers/TimeUtils.h"
 #include "persistence/CommonDataCollection.h"
 #include "persistence/PersistenceManager.h"
@@ -110,7 +111,7 @@ void NewAnimalView::OnWindowOpen() {
     config = row->second;
     ScreenUtils::SetSprite(_Sprite, ScreenUtils::TableSprite(config->shadow));
     SetText(_SpriteName, config->name);
-    SetText(_CoinsNum, fmt::format("x{0}", config->reward0.ToString()));
+    SetText(_CoinsNum, fmt::format("x{0}", NumberText::Coins(config->reward0)));
     SetText(_GemsNum, fmt::format("x{0}", ScreenUtils::FormatN0(config->reward1)));
     StartSpinner(_BtnVideo, _BtnVideoText, multipliers);
 
@@ -286,7 +287,7 @@ void OfflineView::OnWindowOpen() {
     paid = false;
     SetActive(_BtnClaim, false);
     reward = PlayerDataManager::Instance().GetOfflineCoins();
-    SetText(_Number, reward.ToString());
+    SetText(_Number, NumberText::Coins(reward));
     GetWorld().GetScheduler().Delay(*this, _ClaimDelay, [this] { SetActive(_BtnClaim, true); });
 }
 

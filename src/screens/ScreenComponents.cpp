@@ -6,6 +6,8 @@
 #include "screens/MergeItems.h"
 #include "screens/MergeView.h"
 #include "screens/RewardViews.h"
+#include "screens/StarExchangeView.h"
+#include "screens/SettingView.h"
 #include "screens/UpgradeView.h"
 
 namespace bz {
@@ -17,11 +19,17 @@ void RegisterScreenComponents() {
     RegisterComponent<PlayerLvUpView>("PlayerLvUpView");
     RegisterComponent<OfflineView>("OfflineView");
     RegisterComponent<UpgradeView>("UpgradeView");
+    RegisterComponent<StarExchangeView>("StarExchangeView");
     RegisterComponent<PitItem>("PitItem");
     RegisterComponent<PetItem>("PetItem");
     RegisterComponent<BoxItem>("BoxItem");
     RegisterComponent<MergeAnimalBtn>("MergeAnimalBtn");
     RegisterComponent<UpgradeItem>("UpgradeItem");
+    RegisterComponent<SettingView>("SettingView");
+    RegisterComponent<RateUsView>("RateUsView");
+    RegisterComponent<ConfirmView>("ConfirmView");
+    RegisterComponent<ReviewDialogView>("ReviewDialogView");
+    InstallDesktopReview();
     InstallAdsServices();
 }
 

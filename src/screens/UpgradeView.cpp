@@ -6,12 +6,14 @@
 #include "engine/Node.h"
 #include "engine/Template.h"
 #include "engine/Ui.h"
+#include "persistence/CommonDataCollection.h"
 #include "rules/CurrencyDataManager.h"
 #include "rules/GameServices.h"
 #include "rules/MessageBus.h"
 #include "rules/Messages.h"
 #include "rules/PlayerDataManager.h"
 #include "screens/ScreenUtils.h"
+#include "screens/SettingView.h"
 #include "shell/ResourcePool.h"
 #include "shell/UIManager.h"
 #include "shell/WindowID.h"
@@ -73,14 +75,22 @@ void UpgradeItem::OnBtnGemClick() {
     if (!localModel) {
         return;
     }
-    PlayerDataManager& player = PlayerDataManager::Instance();
     const int32_t id = localModel->item_id;
-    if (!CurrencyDataManager::Instance().GemsChange(player.GetUpgradeGemPrice(id), true)) {
-        UIManager::Instance().ShowToast(ToastID::NO_GEMS);
+    const int32_t price = PlayerDataManager::Instance().GetUpgradeGemPrice(id);
+    auto spend = [id, price] {
+        if (!CurrencyDataManager::Instance().GemsChange(price, true)) {
+            UIManager::Instance().ShowToast(ToastID::NO_GEMS);
+            return;
+        }
+        SoundService().PlayEffect(Effects::PROP_LEVEL_UP);
+        PlayerDataManager::Instance().UpgradeBuffItem(id);
+    };
+    // No question when the gems are not there: the refusal comes at once.
+    if (CommonDataCollection::Gems() < price) {
+        spend();
         return;
     }
-    SoundService().PlayEffect(Effects::PROP_LEVEL_UP);
-    player.UpgradeBuffItem(id);
+    ConfirmGemSpending(price, spend);
 }
 
 // --- UpgradeView ---------------------------------------------------------------------------

@@ -7,10 +7,12 @@
 #include <optional>
 
 #include "engine/Assets.h"
+#include "engine/Motion.h"
 #include "engine/Node.h"
 #include "engine/Template.h"
 #include "engine/TimerComponent.h"
 #include "engine/World.h"
+#include "numbers/NumberText.h"
 #include "numbers/TimeUtils.h"
 #include "numbers/VersionUtils.h"
 #include "persistence/CommonDataCollection.h"
@@ -90,6 +92,8 @@ void GameManager::InitGameData() {
 
 void GameManager::Start() {
     InitGameData();
+    NumberText::SetStyle(static_cast<NumberStyle>(CommonDataCollection::NumberStyle()));
+    Motion::SetReduced(CommonDataCollection::ReducedMotion());
     Display().SetOrientation(ScreenOrientation::Portrait);
     SoundManager::Instance().PlayMusic(Musics::BGM_GAME);
     fingerDown = GetWorld().GetInput().onFingerDown.Connect(

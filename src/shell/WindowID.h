@@ -23,6 +23,8 @@ public:
     static constexpr const char* UpgradeView = "UpgradeView";
     static constexpr const char* QuizView = "QuizView";
     static constexpr const char* RateUsView = "RateUsView";
+    static constexpr const char* ConfirmView = "ConfirmView";
+    static constexpr const char* ReviewDialogView = "ReviewDialogView";
     static constexpr const char* DetectionView = "DetectionView";
     static constexpr const char* StarExchangeView = "StarExchangeView";
     static constexpr const char* OfflineView = "OfflineView";

@@ -68,11 +68,20 @@ public:
 class QuizCSVAutoReader final : public BaseAutoCSVReader<QuizCSVAutoModel> {
 public:
     static constexpr const char* kPath = "CSV/quiz";
-    QuizCSVAutoReader()
-        : QuizList(RealLoadConfig(kPath)), QuizDic(IndexBy(QuizList, &QuizCSVAutoModel::quiz_id)) {}
+    // Throws CsvError: besides bad cells, a row the window could not ask (fewer than two
+    // options, an answer other than 0 or 1, ids not running 0, 1, 2, ...) names its line.
+    QuizCSVAutoReader() : QuizCSVAutoReader(CSVLoader::LoadCSV(kPath)) {}
 
     std::vector<QuizCSVAutoModel> QuizList;
     QuizCSVAutoModelDict QuizDic;
+
+private:
+    explicit QuizCSVAutoReader(const CSVTable& table)
+        : QuizList(BindRecords<QuizCSVAutoModel>(table)),
+          QuizDic(IndexBy(QuizList, &QuizCSVAutoModel::quiz_id)) {
+        Validate(table);
+    }
+    void Validate(const CSVTable& table) const;
 };
 
 // The settings table is key-value: one row per field, name in config_name, value in

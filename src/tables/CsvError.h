@@ -14,6 +14,7 @@ public:
         NotText,       // the file holds binary data
         ShortLine,     // a data line with fewer cells than headers
         BadCell,       // a cell the field's type cannot read
+        BadRow,        // a row whose values break the table's own rules
     };
 
     // line is the 1-based line of the file, 0 when the error concerns the whole asset.

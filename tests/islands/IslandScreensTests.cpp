@@ -46,6 +46,40 @@ protected:
     std::string Field(const std::string& path) { return TextAt(Find(path)); }
 };
 
+// The list scrolls under a finger, coasts after a flick and stops at its last row.
+TEST_F(IslandScreensTest, TheResidentListScrollsWithMomentumAndStopsAtTheEnd) {
+    Returning(3);
+    Launch();
+    Open(WindowID::AnimalSelectView, 4);
+    auto* view = UIManager::Instance().GetOpenedWindowComponent<AnimalSelectView>(
+        WindowID::AnimalSelectView);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->ScrollOffset(), 0.0f);
+    Run("drag 540 1300 540 900 0.1");
+    const float released = view->ScrollOffset();
+    EXPECT_GT(released, 300.0f);
+    Step(0.3f);
+    EXPECT_GT(view->ScrollOffset(), released);
+    for (int i = 0; i < 20; ++i) {
+        Run("drag 540 1500 540 300 0.05");
+    }
+    Step(3.0f);
+    const float end = view->ScrollOffset();
+    Node* last = Find("AnimalSelectView/_Container/44");
+    ASSERT_NE(last, nullptr);
+    // The last row sits inside the viewport, at its bottom.
+    const Rect viewport = view->_Viewport->WorldRect();
+    EXPECT_GE(last->WorldRect().min.y, viewport.min.y - 1.0f);
+    EXPECT_LE(last->WorldRect().min.y, viewport.min.y + 40.0f);
+    view->Scroll(500.0f);
+    EXPECT_EQ(view->ScrollOffset(), end);
+    // Reopened, it starts from the top.
+    UIManager::Instance().CloseWindow(WindowID::AnimalSelectView);
+    Step(0.3f);
+    Open(WindowID::AnimalSelectView, 4);
+    EXPECT_EQ(view->ScrollOffset(), 0.0f);
+}
+
 TEST_F(IslandScreensTest, AssigningAResidentPlacesItOnAnchorTenAndRaisesTheIncome) {
     Returning(3);
     Launch();

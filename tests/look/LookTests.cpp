@@ -25,6 +25,7 @@
 #include "persistence/CommonDataCollection.h"
 #include "persistence/PersistenceManager.h"
 #include "persistence/PrefsStore.h"
+#include "quiz/QuizView.h"
 #include "rules/AnimalDataManager.h"
 #include "rules/BuildingDataManager.h"
 #include "rules/CurrencyDataManager.h"
@@ -54,6 +55,7 @@ protected:
         RegisterRenderComponents();
         RegisterScreenComponents();
         RegisterIslandComponents();
+        RegisterQuizComponents();
     }
 
     void SetUp() override {
@@ -172,6 +174,68 @@ TEST_F(Look, Upgrade) {
     Wait(0.6f);
     ASSERT_TRUE(UIManager::Instance().IsWindowOpened("UpgradeView")) << Run("windows");
     Shot("UpgradeView");
+}
+
+TEST_F(Look, Quiz) {
+    Start();
+    // The box dropped in Start stands in the last filled pit.
+    const auto& pits = AnimalDataManager::Instance().PitData();
+    for (size_t i = 0; i < pits.size(); ++i) {
+        if (pits[i].dataType == BOX_COIN) {
+            Run("tap-node MergeView/_PitsTranform/" + std::to_string(i));
+        }
+    }
+    Wait(0.6f);
+    ASSERT_TRUE(UIManager::Instance().IsWindowOpened("QuizView")) << Run("windows");
+    Shot("QuizView");
+    Run("press QuizView/_BtnOption1");
+    Wait(0.3f);
+    Shot("QuizAnswered");
+    Wait(1.6f);
+    Shot("QuizClaim");
+}
+
+TEST_F(Look, QuizAnimalClaim) {
+    Start();
+    // The board is full: a lifted animal makes room for the box.
+    AnimalDataManager::Instance().SetEmptyPit(0);
+    AnimalDataManager::Instance().DropBoxData(BOX_ANIMAL, false, BigNumber::Zero());
+    Wait(0.5f);
+    const auto& pits = AnimalDataManager::Instance().PitData();
+    for (size_t i = 0; i < pits.size(); ++i) {
+        if (pits[i].dataType == BOX_ANIMAL) {
+            Run("tap-node MergeView/_PitsTranform/" + std::to_string(i));
+        }
+    }
+    Wait(0.6f);
+    ASSERT_TRUE(UIManager::Instance().IsWindowOpened("QuizView")) << Run("windows");
+    Shot("QuizAnimal");
+    Run("press QuizView/_BtnOption2");
+    Wait(1.9f);
+    Shot("QuizAnimalClaim");
+}
+
+TEST_F(Look, Settings) {
+    Start();
+    Run("press MenuView/_BtnSetting");
+    Wait(0.6f);
+    ASSERT_TRUE(UIManager::Instance().IsWindowOpened("SettingView")) << Run("windows");
+    Shot("SettingView");
+    Run("press SettingView/_BtnCopySave");
+    Run("press SettingView/_BtnRestoreSave");
+    Wait(0.6f);
+    ASSERT_TRUE(UIManager::Instance().IsWindowOpened("ConfirmView")) << Run("windows");
+    Shot("RestoreConfirm");
+}
+
+TEST_F(Look, Rating) {
+    Start();
+    OpenPopUp("RateUsView", 0.6f);
+    Run("press RateUsView/_BtnRateUs");
+    Wait(0.6f);
+    ASSERT_TRUE(UIManager::Instance().IsWindowOpened("ReviewDialogView")) << Run("windows");
+    Run("press ReviewDialogView/_Stars/Star3");
+    Shot("ReviewDialog");
 }
 
 }  // namespace

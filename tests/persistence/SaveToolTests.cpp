@@ -9,6 +9,7 @@
 #include "persistence/BuildingDataCollection.h"
 #include "persistence/CommonDataCollection.h"
 #include "persistence/MD5Encryptor.h"
+#include "persistence/MergeCountDataCollection.h"
 #include "persistence/MergeDataCollection.h"
 #include "persistence/ResilientPrefsStore.h"
 #include "persistence/SaveArchive.h"
@@ -83,6 +84,30 @@ TEST_F(SaveToolTest, ImportRefusesDamagedOrNewerArchivesAndChangesNothing) {
     }
     EXPECT_EQ(Store().Keys(), keysBefore);
     EXPECT_EQ(CommonDataCollection::Gems(), 7);
+}
+
+TEST_F(SaveToolTest, HostileDepthAndManyMembersNeitherCrashNorStall) {
+    // 80,000 nested arrays in the common entry: put aside at load, the game starts.
+    const std::string deep = std::string(80'000, '[') + std::string(80'000, ']');
+    Pm().SetPrefs("CommonDataCollection", deep);
+    Restart();
+    EXPECT_EQ(CommonDataCollection::Gems(), 0);
+    EXPECT_THROW(ImportSaveArchive(std::string(70'000, '[') + std::string(70'000, ']')),
+                 SaveArchiveError);
+
+    // A save with 100,000 members exports and imports in linear time.
+    Restart();
+    std::string many = "{";
+    for (int i = 0; i < 100'000; ++i) {
+        many += (i ? ",\"" : "\"") + std::to_string(i) + "\":" + std::to_string(i);
+    }
+    Pm().SetPrefs("MergeCountDataCollection", many + "}");
+    Pm().SetPrefs("CommonDataCollection", "{}");
+    const std::string archive = ExportSaveArchive();
+    Restart();
+    ImportSaveArchive(archive);
+    Restart();
+    EXPECT_EQ(MergeCountDataCollection::Instance().Get("99999"), 99'999);
 }
 
 TEST_F(SaveToolTest, ExportRefusesAnUnreadableEntry) {

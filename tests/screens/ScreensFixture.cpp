@@ -102,7 +102,7 @@ void ScreensTest::PreparePlayer() {
     CommonDataCollection::SetOfflineTimestamp(TimeUtils::GetCurrentUTCSeconds());
 }
 
-void ScreensTest::Start() {
+void ScreensTest::Start(bool expectBoard) {
     PreparePlayer();
     app = std::make_unique<GameApp>();
     clock.SetWorld(&app->GetWorld());
@@ -114,7 +114,9 @@ void ScreensTest::Start() {
     driver = std::make_unique<Driver>(app->GetWorld(), *backend, *loop, &clock);
     app->RegisterDriverCommands(*driver);
     Wait(2.0f);
-    ASSERT_TRUE(UIManager::Instance().IsWindowOpened("MergeView")) << Run("windows");
+    if (expectBoard) {
+        ASSERT_TRUE(UIManager::Instance().IsWindowOpened("MergeView")) << Run("windows");
+    }
 }
 
 std::string ScreensTest::Run(const std::string& line) {

@@ -65,6 +65,15 @@ public:
     void DesignEvent(std::string_view a, std::string_view b) override {
         events.push_back(std::string(a) + ":" + std::string(b));
     }
+    // "Start:Quiz:3" and the like.
+    std::vector<std::string> progressions;
+    void ProgressionEvent(ProgressionStatus status, std::string_view a,
+                          std::string_view b) override {
+        const char* what = status == ProgressionStatus::Start      ? "Start:"
+                           : status == ProgressionStatus::Complete ? "Complete:"
+                                                                   : "Fail:";
+        progressions.push_back(what + std::string(a) + ":" + std::string(b));
+    }
 };
 
 class ScreensTest : public ::testing::Test {
@@ -74,8 +83,9 @@ protected:
 
     // Sets up a returning player; call before Start.
     virtual void PreparePlayer();
-    // Builds the game and lets the loading window hand over to the board.
-    void Start();
+    // Builds the game and lets the loading window hand over to the board (or, for a new
+    // player, the first balloon level).
+    void Start(bool expectBoard = true);
     // Runs one driver line; fails the test when the command fails.
     std::string Run(const std::string& line);
     void Wait(float seconds);

@@ -45,6 +45,36 @@ TEST_F(AutoCsvReaderManagerTest, FailedLoadCachesNothingAndTheNextCallRetries) {
     EXPECT_EQ(manager.QuizCSVAutoModelDic().size(), 2u);
 }
 
+// A quiz row the window could not ask is refused when the table loads, naming its line.
+TEST_F(AutoCsvReaderManagerTest, QuizRowsTheWindowCannotAskAreTableErrorsWithTheirLine) {
+    struct Case {
+        const char* rows;
+        std::size_t line;
+    };
+    const Case cases[] = {
+        {"0,Q?,a#b,0\n1,One option?,only,1\n", 4},
+        {"0,Q?,a#b,0\n1,No options?,,1\n", 4},
+        {"0,Three?,a#b#c,2\n", 3},
+        {"0,Q?,a#b,-1\n", 3},
+        {"0,Q?,a#b,0\n2,Gap?,a#b,1\n", 4},
+    };
+    for (const Case& c : cases) {
+        AutoCsvReaderManager::DestroyInstance();
+        assets.Write("CSV/quiz", std::string("quiz_id,question,options,answer\n-\n") + c.rows);
+        try {
+            AutoCsvReaderManager::Instance().QuizCSVAutoModelDic();
+            ADD_FAILURE() << c.rows << ": loaded";
+        } catch (const CsvError& e) {
+            EXPECT_EQ(e.GetKind(), CsvError::Kind::BadRow) << c.rows;
+            EXPECT_EQ(e.Line(), c.line) << c.rows << ": " << e.what();
+        }
+    }
+    // Extra options beyond the two shown are fine.
+    AutoCsvReaderManager::DestroyInstance();
+    assets.Write("CSV/quiz", "quiz_id,question,options,answer\n-\n0,Q?,a#b#c,1\n");
+    EXPECT_EQ(AutoCsvReaderManager::Instance().QuizCSVAutoModelDic().size(), 1u);
+}
+
 TEST_F(AutoCsvReaderManagerTest, TablesLoadIndependently) {
     assets.Write("CSV/base", "config_name,config_value\n-\ngrid_init_num,6\n");
     auto& manager = AutoCsvReaderManager::Instance();

@@ -16,6 +16,11 @@
 namespace {
 
 std::string ReadFile(const std::string& path) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!ec && size > bz::kMaxArchiveText) {
+        throw bz::SaveToolError(path + " is larger than any save archive; not read");
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         throw bz::SaveToolError("cannot read " + path);

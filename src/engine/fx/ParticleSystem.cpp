@@ -6,6 +6,7 @@
 #include <glm/trigonometric.hpp>
 #include <nlohmann/json.hpp>
 
+#include "engine/Motion.h"
 #include "engine/Node.h"
 #include "engine/Template.h"
 #include "engine/World.h"
@@ -52,6 +53,12 @@ void ParticleSystem::Restart() {
 }
 
 void ParticleSystem::Emit(int n) {
+    if (Motion::Reduced() && n > 0) {
+        // A share of every burst and of the steady flow; the remainder carries over.
+        reducedCarry_ += static_cast<float>(n) * Motion::kParticleShare;
+        n = static_cast<int>(reducedCarry_);
+        reducedCarry_ -= static_cast<float>(n);
+    }
     for (int i = 0; i < n && static_cast<int>(particles_.size()) < maxParticles; ++i) {
         Spawn();
     }

@@ -92,6 +92,8 @@ private:
 
     std::vector<Particle> particles_;
     bool playing_ = false;
+    // Fraction of a particle owed while emission is reduced.
+    float reducedCarry_ = 0.0f;
     float cycleTime_ = 0.0f;
     float delayLeft_ = 0.0f;
     float emitCarry_ = 0.0f;

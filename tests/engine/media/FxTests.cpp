@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/Motion.h"
 #include "engine/World.h"
 #include "engine/fx/Animator.h"
 #include "engine/fx/ParticleSystem.h"
@@ -81,6 +82,22 @@ TEST(ParticleSystemTest, RunsInTheWorldUpdate) {
         world.Step(0.1f);
     }
     EXPECT_EQ(ps.ParticleCount(), 0u);
+}
+
+// With reduced motion a burst keeps a share, the steady flow too (the rest carries over).
+TEST(ParticleSystemTest, ReducedMotionThinsBurstsAndFlow) {
+    Motion::SetReduced(true);
+    World world;
+    ParticleSystem& fx = world.CreateNode("fx").AddComponent<ParticleSystem>();
+    fx.Emit(10);
+    EXPECT_EQ(fx.ParticleCount(), 3u);
+    for (int i = 0; i < 10; ++i) {
+        fx.Emit(1);
+    }
+    EXPECT_EQ(fx.ParticleCount(), 6u);
+    Motion::SetReduced(false);
+    fx.Emit(10);
+    EXPECT_EQ(fx.ParticleCount(), 16u);
 }
 
 TEST(AnimatorTest, NamedStatesPlayFramesAndTransformLoops) {

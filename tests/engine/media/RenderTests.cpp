@@ -491,6 +491,15 @@ TEST(AtlasTest, ParsesIndexAndNamesAtlases) {
     EXPECT_FALSE(AtlasIndex::Parse("[1,2]", error));
     EXPECT_FALSE(AtlasIndex::Parse(R"({"sprites":{"a":{"x":0,"y":0,"w":0,"h":1}}})", error));
     EXPECT_FALSE(AtlasIndex::Parse(R"({"sprites":{"a":{"x":"no"}}})", error));
+    // Huge, fractional, negative or outside the picture: errors, never a wild conversion.
+    for (const char* bad : {
+             R"({"sprites":{"a":{"x":1.6e24,"y":0,"w":4,"h":4}}})",
+             R"({"sprites":{"a":{"x":0.5,"y":0,"w":4,"h":4}}})",
+             R"({"sprites":{"a":{"x":-1,"y":0,"w":4,"h":4}}})",
+             R"({"width":8,"height":8,"sprites":{"a":{"x":6,"y":0,"w":4,"h":4}}})",
+             R"({"sprites":{"a":{"x":0,"y":0,"w":4,"h":4,"pivot":[1e300,0]}}})"}) {
+        EXPECT_FALSE(AtlasIndex::Parse(bad, error)) << bad;
+    }
     EXPECT_EQ(NormaliseAtlasPath("CommonAtlas"), "Atlas/CommonAtlas");
     EXPECT_EQ(NormaliseAtlasPath("Atlas/CommonAtlas"), "Atlas/CommonAtlas");
     EXPECT_EQ(NormaliseAtlasPath("Snapshot/level_1.png"), "Snapshot/level_1");

@@ -1,0 +1,70 @@
+#include "network/Client.h"
+
+#include "network/GameConfigHelper.h"
+#include "network/NetLog.h"
+#include "network/ServerDataManager.h"
+#include "network/ServerRequests.h"
+#include "persistence/CommonDataCollection.h"
+
+namespace bz {
+
+void Client::LoginServer(LoginSuccess onSuccess, LoginFail onFail) {
+    LoginRequest request;
+    request.ConfigHttpHeader(false, {});
+    request.Request(
+        [onSuccess, onFail](RequestOutput output) {
+            try {
+                GameConfigHelper::Instance().ParseJson(output.output);
+            } catch (const std::exception& e) {
+                // A bad answer is a failed attempt: the caller's retry takes over.
+                NetworkError error;
+                error.state = ErrorState::Error;
+                error.code = 200;
+                error.message = std::string("unreadable login answer: ") + e.what();
+                if (onFail) {
+                    onFail(std::move(error));
+                }
+                return;
+            }
+            if (onSuccess) {
+                onSuccess(std::move(output));
+            }
+        },
+        [onFail](NetworkError error) {
+            if (onFail) {
+                onFail(std::move(error));
+            }
+        });
+}
+
+void Client::ExchangeTokens(std::function<void(bool)> callbcak) {
+    ExchangeRequest request;
+    request.ConfigHttpHeader(true, CommonDataCollection::SessionToken().value_or(""));
+    const ServerDataManager& server = ServerDataManager::Instance();
+    request.RequestAPI.input.uid = server.UserId;
+    request.RequestAPI.input.credits = server.Tokens;
+    request.Request(
+        [callbcak](RequestOutput) {
+            if (callbcak) {
+                callbcak(true);
+            }
+        },
+        [callbcak](NetworkError error) {
+            if (callbcak) {
+                callbcak(false);
+            }
+            netlog::Network("Error message: " + error.message.value_or(""));
+        });
+}
+
+void Client::ReportUserActiveEvent() {
+    const std::optional<std::string> uid = CommonDataCollection::UserId();
+    if (!uid || uid->empty()) {
+        return;
+    }
+    UserActiveRequest request;
+    request.ConfigHttpHeader(false, {});
+    request.Request(nullptr, nullptr);
+}
+
+}  // namespace bz
