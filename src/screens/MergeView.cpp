@@ -1,5 +1,6 @@
 #include "screens/MergeView.h"
 
+#include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
 #include "ads/AdsServices.h"
@@ -15,6 +16,7 @@
 #include "rules/Messages.h"
 #include "rules/PlayerDataManager.h"
 #include "screens/MergeItems.h"
+#include "screens/BoardFeel.h"
 #include "screens/ScreenUtils.h"
 #include "shell/ResourcePool.h"
 #include "shell/UIManager.h"
@@ -212,13 +214,24 @@ BoxItem* MergeView::CreateBox(PitItem& pit, const MergePitData& data) {
     return box;
 }
 
-void MergeView::OnDragStart() {
+void MergeView::OnDragStart(PetItem* dragged) {
     dragging = true;
+    idleSeconds = 0.0f;
+    AnimalDataManager& animals = AnimalDataManager::Instance();
+    PitItem* from = dragged ? dragged->OldPit() : nullptr;
     for (size_t i = 0; i < _PitsTranform.size(); ++i) {
         Node* node = _PitsTranform[i];
         if (node && node->ChildCount() > 1) {
             if (PetItem* pet = node->Child(1)->GetComponent<PetItem>()) {
                 pet->SetBlocksHits(false);
+                PitItem* pit = node->GetComponent<PitItem>();
+                if (from && pit && pit != from && pit->HasData) {
+                    const bool merges =
+                        animals.GetDropOutcome(from->CurrPitData.index, pit->CurrPitData.index,
+                                               false) == DropOutcome::Merge;
+                    BoardFeel::SetHighlight(*pet, merges ? BoardFeel::Highlight::Target
+                                                         : BoardFeel::Highlight::Dimmed);
+                }
             }
         }
     }
@@ -228,11 +241,13 @@ void MergeView::OnDragStart() {
 
 void MergeView::OnDragEnd() {
     dragging = false;
+    idleSeconds = 0.0f;
     for (size_t i = 0; i < _PitsTranform.size(); ++i) {
         Node* node = _PitsTranform[i];
         if (node && node->ChildCount() > 1) {
             if (PetItem* pet = node->Child(1)->GetComponent<PetItem>()) {
                 pet->SetBlocksHits(true);
+                BoardFeel::SetHighlight(*pet, BoardFeel::Highlight::Normal);
             }
         }
     }
@@ -392,7 +407,14 @@ void MergeView::OnAnimalMerge(int32_t index) {
         old->SetParent(&GetNode(), false);
     }
     pit->SetPitData(data);
-    CreatePet(*pit, data.level, false);
+    idleSeconds = 0.0f;
+    if (PetItem* pet = CreatePet(*pit, data.level, false)) {
+        BoardFeel::Punch(pet->GetNode());
+    }
+    if (const AnimalCSVAutoModel* row = AnimalRow(data.level)) {
+        BoardFeel::PopText(GetNode(), pit->GetNode().Position() + glm::vec3(0.0f, 70.0f, 0.0f),
+                           fmt::format("+{} exp", row->exp), Color{0.55f, 0.95f, 1.0f, 1.0f});
+    }
     UIManager::Instance().Vibrate(Vibration::WEAK);
     if (PlayerDataManager::Instance().IsPropActive(AUTO_MERGE) && isAutoMerging) {
         isAutoMerging = false;
@@ -452,6 +474,27 @@ void MergeView::OnGridUnlockClick() {
 void MergeView::OnBoxTick(Timer& timer) {
     boxTimer.Tick(timer.DeltaTime());
     AutoMergeTick(timer.DeltaTime());
+    idleSeconds += timer.DeltaTime();
+    if (idleSeconds >= 4.0f && !dragging) {
+        idleSeconds = 0.0f;
+        WobbleIdlePair();
+    }
+}
+
+void MergeView::WobbleIdlePair() {
+    AnimalDataManager& animals = AnimalDataManager::Instance();
+    for (const auto& [level, pits] : animals.GetMergeData()) {
+        if (pits.size() < 2 ||
+            animals.GetDropOutcome(pits[0].index, pits[1].index, false) != DropOutcome::Merge) {
+            continue;
+        }
+        for (int32_t index : {pits[0].index, pits[1].index}) {
+            if (PetItem* pet = PetIn(Pit(index)); pet && !pet->CanMerge) {
+                BoardFeel::Wobble(pet->GetNode());
+            }
+        }
+        return;
+    }
 }
 
 void MergeView::AutoMergeTick(float deltaSeconds) {

@@ -37,7 +37,8 @@ public:
     bool isAutoMerging = false;
     int32_t focusLv = 1;
 
-    void OnDragStart();
+    // Targets the dragged pet can merge with light up, the others dim.
+    void OnDragStart(PetItem* dragged = nullptr);
     void OnDragEnd();
     void UpdatePits();
     void UpdatePitLock();
@@ -72,6 +73,8 @@ private:
     void OnPlayerLvChange();
     void OnGridUnlockClick();
     void OnBoxTick(Timer& timer);
+    // Wobbles the lowest pair that could merge, as a hint to an idle player.
+    void WobbleIdlePair();
     // While the auto-merge boost runs: one pair every automerger_int seconds, merged as a drop
     // would (animation, experience, a new level held back for its balloon level).
     void AutoMergeTick(float deltaSeconds);
@@ -81,6 +84,8 @@ private:
 
     MergeBoxTimer boxTimer;
     float autoMergeElapsed = 0.0f;
+    // Seconds since the player last touched the board: a mergeable pair wobbles after a few.
+    float idleSeconds = 0.0f;
     bool dragging = false;
     bool subscribed = false;
     bool craftingShown = false;

@@ -349,3 +349,53 @@ TEST_F(Board, TheBalloonButtonSlidesInForAPendingLevelAndOutWhenItIsPassed) {
 
 }  // namespace
 }  // namespace bz::test
+
+namespace bz::test {
+namespace {
+
+class BoardFeel : public Board {};
+
+// While a pet is held, the pets it can merge with stand out and the others dim; a merge pops
+// its experience; an idle board wobbles a pair that could merge.
+TEST_F(BoardFeel, DragHighlightsExperiencePopAndIdleWobble) {
+    Start();
+    Drop(1);
+    Drop(1);
+    Drop(2);
+    const glm::vec2 from = Driver::ScreenCenterTopLeft(*Resolve(Pit(0)));
+    const glm::vec2 to = Driver::ScreenCenterTopLeft(*Resolve(Pit(1)));
+    backend->FingerDown(0, from);
+    driver->StepFrames(1);
+    backend->FingerMove(0, from + (to - from) * 0.5f);
+    driver->StepFrames(2);
+    ASSERT_NE(PetAt(1), nullptr);
+    ASSERT_NE(PetAt(2), nullptr);
+    EXPECT_GT(PetAt(1)->GetNode().LocalScale().x, 1.05f) << "the level-1 partner stands out";
+    EXPECT_LT(PetAt(2)->_Sprite->color.a, 1.0f) << "the level-2 pet dims";
+    backend->FingerMove(0, to);
+    driver->StepFrames(1);
+    backend->FingerUp(0, to);
+    driver->StepFrames(1);
+    EXPECT_FLOAT_EQ(PetAt(2)->_Sprite->color.a, 1.0f);
+    Wait(0.35f);
+    Node* pop = Resolve("MergeView")->FindDeep("Pop");
+    ASSERT_NE(pop, nullptr);
+    EXPECT_EQ(pop->GetComponent<Text>()->text, "+" + std::to_string(Animal(2).exp) + " exp");
+    Wait(1.5f);
+    EXPECT_EQ(Resolve("MergeView")->FindDeep("Pop"), nullptr) << "the pop ends";
+
+    // Two level-2 pets now: after a few idle seconds they wobble, then stand straight again.
+    ASSERT_EQ(Level(1), 2);
+    ASSERT_EQ(Level(2), 2);
+    bool wobbled = false;
+    for (int frame = 0; frame < 50 * 6 && !wobbled; ++frame) {
+        driver->StepFrames(1);
+        wobbled = std::abs(PetAt(1)->GetNode().LocalEulerAngles().z) > 1.0f;
+    }
+    EXPECT_TRUE(wobbled);
+    Wait(1.0f);
+    EXPECT_NEAR(PetAt(1)->GetNode().LocalEulerAngles().z, 0.0f, 0.5f);
+}
+
+}  // namespace
+}  // namespace bz::test

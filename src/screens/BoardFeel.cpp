@@ -1,0 +1,63 @@
+#include "screens/BoardFeel.h"
+
+#include "engine/Ease.h"
+#include "engine/Node.h"
+#include "engine/Tween.h"
+#include "engine/Ui.h"
+#include "screens/MergeItems.h"
+
+namespace bz::BoardFeel {
+
+Node* PopText(Node& parent, glm::vec3 worldPosition, std::string text, Color color,
+              int fontSize) {
+    Node& node = parent.CreateChild("Pop");
+    node.SetSizeDelta({360.0f, static_cast<float>(fontSize) * 1.6f});
+    node.SetPosition(worldPosition);
+    Text& label = node.AddComponent<Text>();
+    label.text = std::move(text);
+    label.font = "Fonts/Comfortaa-Bold";
+    label.fontSize = fontSize;
+    label.color = color;
+    label.wrap = false;
+    label.outline.enabled = true;
+    label.outline.color = Color{0.29f, 0.18f, 0.08f, 1.0f};
+    label.outline.distance = {3.0f, -3.0f};
+    node.SetLocalScale(glm::vec3(0.5f));
+    Ref<Node> self(node);
+    Sequence s = NewSequence(node);
+    s.Append(DoScale(node, 1.0f, 0.18f).SetEase(Ease::OutBack))
+        .Append(DoLocalMoveY(node, node.LocalPosition().y + 110.0f, 0.75f).SetEase(Ease::OutQuad))
+        .Join(DoFade(label, 0.0f, 0.75f).SetEase(Ease::InQuad))
+        .AppendCallback([self] {
+            if (self.Valid()) {
+                self->Destroy();
+            }
+        });
+    return &node;
+}
+
+void Punch(Node& node, float overshoot, float seconds) {
+    const glm::vec3 rest = node.LocalScale();
+    Sequence s = NewSequence(node);
+    s.Append(DoScale(node, rest * overshoot, seconds * 0.35f).SetEase(Ease::OutQuad))
+        .Append(DoScale(node, rest, seconds * 0.65f).SetEase(Ease::OutBack));
+}
+
+void Wobble(Node& node) {
+    Sequence s = NewSequence(node);
+    for (float angle : {9.0f, -9.0f, 6.0f, -6.0f, 0.0f}) {
+        s.Append(DoLocalRotate(node, glm::vec3(0.0f, 0.0f, angle), 0.09f).SetEase(Ease::InOutSine));
+    }
+}
+
+void SetHighlight(PetItem& pet, Highlight look) {
+    Node& node = pet.GetNode();
+    if (pet._Sprite) {
+        pet._Sprite->color = look == Highlight::Dimmed ? Color{0.55f, 0.55f, 0.6f, 0.55f}
+                                                       : Color{1.0f, 1.0f, 1.0f, 1.0f};
+    }
+    // A target stands a little larger; the others sit at rest.
+    node.SetLocalScale(glm::vec3(look == Highlight::Target ? 1.12f : 1.0f));
+}
+
+}  // namespace bz::BoardFeel

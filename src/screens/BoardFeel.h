@@ -1,0 +1,29 @@
+// Small bits of board feedback: rising number pops, punches and wobbles, drag highlights.
+#pragma once
+
+#include <glm/vec3.hpp>
+#include <string>
+
+#include "numbers/Color.h"
+
+namespace bz {
+
+class Node;
+class PetItem;
+
+namespace BoardFeel {
+
+// A short text ("+12 exp") that pops at a world point under parent, rises and fades.
+// Returns the pop's node (destroyed when it ends).
+Node* PopText(Node& parent, glm::vec3 worldPosition, std::string text, Color color,
+              int fontSize = 46);
+// A quick grow-and-settle on the node's current scale.
+void Punch(Node& node, float overshoot = 1.3f, float seconds = 0.3f);
+// A side-to-side shake about the node's z axis that ends where it began.
+void Wobble(Node& node);
+// Pets a drag can merge with light up; the others dim. Normal restores both.
+enum class Highlight { Normal, Target, Dimmed };
+void SetHighlight(PetItem& pet, Highlight look);
+
+}  // namespace BoardFeel
+}  // namespace bz
