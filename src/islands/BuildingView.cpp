@@ -12,6 +12,7 @@
 #include "engine/Ui.h"
 #include "engine/fx/ParticleSystem.h"
 #include "islands/IslandViewUtils.h"
+#include "islands/StageReveal.h"
 #include "numbers/NumberLocale.h"
 #include "persistence/AdsDataCollection.h"
 #include "persistence/CommonDataCollection.h"
@@ -161,7 +162,12 @@ void BuildingView::OnBtnUpgradeClick() {
         if (buildings.IsMaxLevel(buildingId)) {
             return;  // nothing left to buy: no toast about gems
         }
+        const int32_t stageBefore = buildings.GetBuildingData(buildingId).Stage;
         if (buildings.UpgradeBuilding(buildingId)) {
+            const BuildingData after = buildings.GetBuildingData(buildingId);
+            if (after.Stage != stageBefore) {
+                ShowStageReveal(buildingId, after);
+            }
             if (_ProgressLight) {
                 _ProgressLight->alpha = 0.0f;
                 Sequence flash = NewSequence(_ProgressLight->GetNode());
@@ -183,6 +189,19 @@ void BuildingView::OnBtnUpgradeClick() {
         AdsService().ShowInterstitial(INTER_PLACEMENT);
     }
     UIManager::Instance().ShowToast(ToastID::NO_GEMS);
+}
+
+void BuildingView::ShowStageReveal(int32_t buildingId, const BuildingData& data) {
+    const auto& table = AutoCsvReaderManager::Instance().BuildingCSVAutoModelDic();
+    auto it = table.find(buildingId);
+    if (it == table.end() || data.Stage < 0 ||
+        data.Stage >= static_cast<int>(it->second.icon.size())) {
+        return;
+    }
+    const BuildingCSVAutoModel& row = it->second;
+    StageReveal::Show(GetNode(),
+                      SpriteRef{"IslandSpriteAtlas", row.icon[static_cast<size_t>(data.Stage)]},
+                      row.name, fmt::format("Lv.{}", data.Level));
 }
 
 void BuildingView::Load(TemplateReader& reader) {

@@ -185,6 +185,35 @@ TEST_F(IslandScreensTest, UpgradingForGemsMovesTheStageAtTheThresholds) {
     EXPECT_TRUE(island._Animals->ActiveSelf());
 }
 
+// A new stage is a moment: the new building rises full screen under confetti, a tap ends it.
+TEST_F(IslandScreensTest, ANewStageIsRevealedFullScreenWithConfettiUntilTapped) {
+    Returning(3, {1});
+    Launch();
+    CDC::SetGems(1000);
+    Open(WindowID::BuildingView, 3);
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_EQ(Run("press BuildingView/_BtnUpgrade"), "ok");
+    }
+    Node* window = UIManager::Instance().GetOpenedWindow(WindowID::BuildingView);
+    EXPECT_EQ(window->Find("StageReveal"), nullptr) << "no reveal within a stage";
+    ASSERT_EQ(Run("press BuildingView/_BtnUpgrade"), "ok");  // level 10: the second stage
+    Node* reveal = window->Find("StageReveal");
+    ASSERT_NE(reveal, nullptr);
+    EXPECT_EQ(reveal->Find("Building")->GetComponent<Image>()->sprite.name, "petland_2");
+    EXPECT_EQ(reveal->Find("Subtitle")->GetComponent<Text>()->text, "Lv.10");
+    Step(0.9f);
+    EXPECT_GT(reveal->Find("Confetti")->GetComponent<ParticleSystem>()->ParticleCount(), 50u);
+    EXPECT_NEAR(reveal->Find("Building")->LocalScale().x, 1.0f, 0.05f);
+    // It covers the whole screen and takes the taps meant for the window below.
+    const Rect r = reveal->Find("Backdrop")->WorldRect();
+    EXPECT_EQ(r.size, glm::vec2(1080.0f, 1920.0f));
+    const int32_t level = BuildingDataManager::Instance().GetBuildingData(1).Level;
+    ASSERT_EQ(Run("tap-node BuildingView/StageReveal/Backdrop"), "ok");
+    EXPECT_EQ(BuildingDataManager::Instance().GetBuildingData(1).Level, level);
+    Step(0.5f);
+    EXPECT_EQ(window->Find("StageReveal"), nullptr);
+}
+
 TEST_F(IslandScreensTest, TooFewGemsShowTheToastEveryTimeAndTheInterstitialEverySecondTime) {
     Returning(3);
     Launch();
