@@ -3,8 +3,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "ads/VideoLoadingManager.h"
+#include "engine/Ease.h"
 #include "engine/Node.h"
 #include "engine/Template.h"
 #include "engine/TimerComponent.h"
@@ -133,12 +135,55 @@ void MenuView::OnTimerUpdate(Timer&) {
 
 void MenuView::UpdateView() {
     PlayerDataManager& player = PlayerDataManager::Instance();
-    SetText(_CoinsNum, NumberText::Coins(CommonDataCollection::Coins()));
-    SetText(_GemsNum, std::to_string(CommonDataCollection::Gems()));
+    RollBalances();
     SetText(_CoinsPerTap, NumberText::Coins(player.TapCoins()));
     SetText(_CoinsPerSec, fmt::format("{0}/s", NumberText::Coins(player.IdleCoins())));
     UpdateFreeCoins();
     SetActive(_BtnFreeGems, player.IsFreeGemsAvailable());
+}
+
+void MenuView::RollBalances() {
+    const BigNumber coins = CommonDataCollection::Coins();
+    const int64_t gems = CommonDataCollection::Gems();
+    if (!balancesShown) {
+        // The first look shows the balances as they are.
+        balancesShown = true;
+        shownCoins = coinsTo = coins;
+        shownGems = gemsTo = gems;
+        SetText(_CoinsNum, NumberText::Coins(coins));
+        SetText(_GemsNum, std::to_string(gems));
+        return;
+    }
+    if (coins.CompareTo(coinsTo) == 0 && gems == gemsTo) {
+        if (!roll.IsPlaying()) {
+            // Same balances, maybe another number style.
+            SetText(_CoinsNum, NumberText::Coins(coins));
+            SetText(_GemsNum, std::to_string(gems));
+        }
+        return;
+    }
+    roll.Kill();
+    const BigNumber coinsFrom = shownCoins;
+    const int64_t gemsFrom = shownGems;
+    coinsTo = coins;
+    gemsTo = gems;
+    const BigNumber coinStep = coins - coinsFrom;
+    Ref<MenuView> self(this);
+    roll = DoValue(GetNode(), 0.0f, 1.0f, kRollSeconds, [self, coinsFrom, coinStep, gemsFrom](
+                                                             float t) {
+               if (!self.Valid()) {
+                   return;
+               }
+               MenuView& view = *self.Get();
+               view.shownCoins = t >= 1.0f ? view.coinsTo : coinsFrom + coinStep.Multiply(t);
+               view.shownGems = t >= 1.0f ? view.gemsTo
+                                          : gemsFrom + static_cast<int64_t>(std::llround(
+                                                           static_cast<double>(view.gemsTo -
+                                                                               gemsFrom) *
+                                                           t));
+               SetText(view._CoinsNum, NumberText::Coins(view.shownCoins));
+               SetText(view._GemsNum, std::to_string(view.shownGems));
+           }).SetEase(Ease::OutCubic);
 }
 
 void MenuView::UpdatePlayerLv() {

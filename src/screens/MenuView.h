@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "engine/Tween.h"
+#include "numbers/BigNumber.h"
 #include "shell/GuiWindow.h"
 
 namespace bz {
@@ -62,8 +64,20 @@ public:
     void Load(TemplateReader& reader) override;
     std::string TypeName() const override { return "MenuView"; }
 
+    // How long a balance takes to roll up (or down) to its new value.
+    static constexpr float kRollSeconds = 0.4f;
+
 private:
     void PlayBoostVideo(const char* designAction, const char* placement, int32_t propId);
+    // Rolls the shown coins and gems from what they show now to the stored balances.
+    void RollBalances();
+
+    BigNumber shownCoins;
+    BigNumber coinsTo;
+    int64_t shownGems = 0;
+    int64_t gemsTo = 0;
+    bool balancesShown = false;
+    Tween roll;
 };
 
 }  // namespace bz
