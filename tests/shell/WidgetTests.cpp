@@ -247,6 +247,29 @@ TEST_F(PoolTest, FloatingTextsRiseWithTheirTextAndJitterOnlyWhereAsked) {
     EXPECT_NEAR(text->color.a, 0.75f, 0.03f);
 }
 
+// Quick taps used to stack their numbers on one spot: each text popping while others rise
+// drifts to another side.
+TEST_F(PoolTest, FloatingTextsPoppingTogetherFanOutSideways) {
+    auto& floating = MakeWidget<FloatingText, Text>(true);
+    floating._Speed = {0.0f, 100.0f, 0.0f};
+    floating._FanSpeed = 100.0f;
+    floating._MaxParticles = 10;
+    std::vector<Text*> texts;
+    for (int i = 0; i < 3; ++i) {
+        floating.PopUp("+1", {0.0f, 0.0f, 0.0f}, true);
+        for (const auto& [id, text] : floating.ActivePool()) {
+            if (std::find(texts.begin(), texts.end(), text) == texts.end()) {
+                texts.push_back(text);
+            }
+        }
+    }
+    ASSERT_EQ(texts.size(), 3u);
+    Step(0.5f);
+    EXPECT_NEAR(texts[0]->GetNode().LocalPosition().x, 0.0f, 1.0f) << "a lone tap rises straight";
+    EXPECT_LT(texts[1]->GetNode().LocalPosition().x, -40.0f);
+    EXPECT_GT(texts[2]->GetNode().LocalPosition().x, 40.0f);
+}
+
 TEST_F(PoolTest, CopiesOfATemplateElementKeepEveryComponentAndBinding) {
     const auto tree = nlohmann::json::parse(R"({"name": "Effects", "children": [
         {"name": "Floating", "components": [{"type": "FloatingText", "_Template": "Floating/Text"}],
