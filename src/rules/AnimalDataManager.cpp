@@ -347,6 +347,14 @@ MergeAnimalBtnStatus AnimalDataManager::GetBtnStatus(MergeAnimalBtnType type,
     return GetBtnStatus(type, buttonLevel, CommonDataCollection::GameUnlockLv());
 }
 
+namespace {
+// A purchase that cannot be done says why, with a soft no.
+void Refuse(std::string_view toast) {
+    SoundService().PlayEffect(Effects::REFUSE);
+    ToastService().ShowToast(toast);
+}
+}  // namespace
+
 void AnimalDataManager::GiveAnimal(int32_t level) {
     MergeCountDataCollection::Instance().Set(std::to_string(level), GetPurchaseCount(level) + 1);
     DropPetData(level);
@@ -358,7 +366,7 @@ BuyAnimalResult AnimalDataManager::BuyAnimal(int32_t focusLv, std::function<void
     const int32_t gems = Settings().animal_gem_cost;
     // Refused before anything is paid or asked: there would be no pit for the animal.
     if (FirstFreePit() < 0) {
-        ToastService().ShowToast(RuleToasts::BoardFull);
+        Refuse(RuleToasts::BoardFull);
         return BuyAnimalResult::BoardFull;
     }
     // The price, the animal and the purchase count are saved as one.
@@ -367,7 +375,7 @@ BuyAnimalResult AnimalDataManager::BuyAnimal(int32_t focusLv, std::function<void
         StoreBatch given;
         if (FirstFreePit() < 0) {
             // The board filled up while a video played: nothing to count.
-            ToastService().ShowToast(RuleToasts::BoardFull);
+            Refuse(RuleToasts::BoardFull);
             return;
         }
         GiveAnimal(focusLv);
@@ -386,7 +394,7 @@ BuyAnimalResult AnimalDataManager::BuyAnimal(int32_t focusLv, std::function<void
         }
         if (focusLv <= u - 2) {
             if (!CurrencyDataManager::Instance().GemsChange(gems, true)) {
-                ToastService().ShowToast(RuleToasts::NotEnoughGems);
+                Refuse(RuleToasts::NotEnoughGems);
                 return BuyAnimalResult::NotEnoughGems;
             }
             give();
@@ -404,7 +412,7 @@ BuyAnimalResult AnimalDataManager::BuyAnimal(int32_t focusLv, std::function<void
             give();
             return BuyAnimalResult::GivenForInterstitial;
         }
-        ToastService().ShowToast(RuleToasts::NotEnoughCoins);
+        Refuse(RuleToasts::NotEnoughCoins);
         return BuyAnimalResult::NotEnoughCoins;
     }
     give();

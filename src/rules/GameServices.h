@@ -23,6 +23,11 @@ enum class Effects : int {
     BALLOON_POP_UP = 11,
     BUILDING_COMPLETE = 12,
     RECYCLE_ANIMAL = 13,
+    ANIMAL_DROP = 14,   // a bought animal lands on the board
+    REFUSE = 15,        // a soft no: a purchase or move that cannot be done
+    MERGE_RISE_1 = 16,  // quick merges in a row, each a step higher
+    MERGE_RISE_2 = 17,
+    MERGE_RISE_3 = 18,
 };
 
 // Windows: opening, closing, asking, and the cloud transition between screens.

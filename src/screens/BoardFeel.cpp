@@ -1,5 +1,7 @@
 #include "screens/BoardFeel.h"
 
+#include <algorithm>
+
 #include "engine/Ease.h"
 #include "engine/Node.h"
 #include "engine/Tween.h"
@@ -58,6 +60,14 @@ void SetHighlight(PetItem& pet, Highlight look) {
     }
     // A target stands a little larger; the others sit at rest.
     node.SetLocalScale(glm::vec3(look == Highlight::Target ? 1.12f : 1.0f));
+}
+
+Effects MergeStreak::Next(double now) {
+    step_ = now - last_ <= kWindowSeconds ? std::min(step_ + 1, 3) : 0;
+    last_ = now;
+    static constexpr Effects kSteps[] = {Effects::MERGE, Effects::MERGE_RISE_1,
+                                         Effects::MERGE_RISE_2, Effects::MERGE_RISE_3};
+    return kSteps[step_];
 }
 
 }  // namespace bz::BoardFeel

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "numbers/Color.h"
+#include "rules/GameServices.h"
 
 namespace bz {
 
@@ -24,6 +25,18 @@ void Wobble(Node& node);
 // Pets a drag can merge with light up; the others dim. Normal restores both.
 enum class Highlight { Normal, Target, Dimmed };
 void SetHighlight(PetItem& pet, Highlight look);
+
+// Merges close together sound a step higher each, up to an octave; a pause starts over.
+class MergeStreak final {
+public:
+    static constexpr float kWindowSeconds = 1.5f;
+    // The merge sound for a merge at this time (seconds of game time).
+    Effects Next(double now);
+
+private:
+    double last_ = -1e9;
+    int step_ = 0;
+};
 
 }  // namespace BoardFeel
 }  // namespace bz

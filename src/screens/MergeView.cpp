@@ -349,7 +349,7 @@ void MergeView::PlayMerge(int32_t source, int32_t target, std::function<void()> 
     }
     p->SetBlocksHits(false);
     q->SetBlocksHits(false);
-    SoundService().PlayEffect(Effects::MERGE);
+    SoundService().PlayEffect(mergeStreak.Next(GetWorld().GetTime().time));
 
     Node& pn = p->GetNode();
     Node& qn = q->GetNode();
@@ -436,8 +436,9 @@ void MergeView::OnAnimalDrop(int32_t index) {
         CreateBox(*pit, data);
     } else {
         CreatePet(*pit, data.level, true);
-        // A bought animal lands with a light tap.
+        // A bought animal lands with a light tap and a soft thump.
         UIManager::Instance().Vibrate(Vibration::WEAK);
+        SoundService().PlayEffect(Effects::ANIMAL_DROP);
     }
     pit->SetPitData(data);
     UpdateBottomBtns();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "rules/AnimalDataManager.h"
+#include "screens/BoardFeel.h"
 #include "shell/GuiWindow.h"
 
 namespace bz {
@@ -83,6 +84,7 @@ private:
     void PlayMerge(int32_t source, int32_t target, std::function<void()> done);
 
     MergeBoxTimer boxTimer;
+    BoardFeel::MergeStreak mergeStreak;
     float autoMergeElapsed = 0.0f;
     // Seconds since the player last touched the board: a mergeable pair wobbles after a few.
     float idleSeconds = 0.0f;

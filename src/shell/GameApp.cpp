@@ -141,6 +141,11 @@ void GameApp::Build() {
         "Audio/Effects/BALLOON_POP_UP",
         "Audio/Effects/BUILDING_COMPLETE",
         "Audio/Effects/RECYCLE_ANIMAL",
+        "Audio/Effects/ANIMAL_DROP",
+        "Audio/Effects/REFUSE",
+        "Audio/Effects/MERGE_RISE_1",
+        "Audio/Effects/MERGE_RISE_2",
+        "Audio/Effects/MERGE_RISE_3",
     };
     soundNode.DontDestroyOnLoad();
     soundNode.SetActive(true);

@@ -216,6 +216,7 @@ TEST_F(AnimalDataManagerTest, PurchaseOnAFullBoardIsRefusedBeforePaying) {
     EXPECT_EQ(CommonDataCollection::Coins().CompareTo(BigNumber(1000.0)), 0);
     EXPECT_EQ(board().GetPurchaseCount(2), 0);
     EXPECT_EQ(services.toasts, (std::vector<std::string>{std::string(RuleToasts::BoardFull)}));
+    EXPECT_EQ(services.effects, std::vector<Effects>{Effects::REFUSE});
     // Gem and video purchases are refused the same way.
     CommonDataCollection::SetGameUnlockLv(8);
     EXPECT_EQ(board().BuyAnimal(6), BuyAnimalResult::BoardFull);

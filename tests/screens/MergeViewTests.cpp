@@ -355,6 +355,16 @@ namespace {
 
 class BoardFeel : public Board {};
 
+TEST(MergeStreak, QuickMergesClimbToAnOctaveAndAPauseStartsOver) {
+    bz::BoardFeel::MergeStreak streak;
+    EXPECT_EQ(streak.Next(10.0), Effects::MERGE);
+    EXPECT_EQ(streak.Next(11.0), Effects::MERGE_RISE_1);
+    EXPECT_EQ(streak.Next(12.4), Effects::MERGE_RISE_2);
+    EXPECT_EQ(streak.Next(13.0), Effects::MERGE_RISE_3);
+    EXPECT_EQ(streak.Next(13.5), Effects::MERGE_RISE_3) << "an octave is the top";
+    EXPECT_EQ(streak.Next(15.5), Effects::MERGE) << "a pause starts over";
+}
+
 // While a pet is held, the pets it can merge with stand out and the others dim; a merge pops
 // its experience; an idle board wobbles a pair that could merge.
 TEST_F(BoardFeel, DragHighlightsExperiencePopAndIdleWobble) {
