@@ -82,7 +82,7 @@ Node* Show(Node& parent, const SpriteRef& building, std::string title, std::stri
     Node& backdrop = FullScreen(root, "Backdrop");
     Image& dim = backdrop.AddComponent<Image>();
     dim.sprite = SpriteRef{"CommonAtlas", "white"};
-    dim.color = Color{0.06f, 0.09f, 0.2f, 0.82f};
+    dim.color = Color{0.06f, 0.09f, 0.2f, 0.9f};
     dim.raycastTarget = true;
     Button& close = backdrop.AddComponent<Button>();
 

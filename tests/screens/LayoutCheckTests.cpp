@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fmt/format.h>
+#include <glm/common.hpp>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,6 +100,14 @@ protected:
         return a.min.x + margin < b.Max().x && b.min.x + margin < a.Max().x &&
                a.min.y + margin < b.Max().y && b.min.y + margin < a.Max().y;
     }
+    // How much of a is covered by b, 0..1.
+    static float CoveredShare(const Rect& a, const Rect& b) {
+        const glm::vec2 lo = glm::max(a.min, b.min);
+        const glm::vec2 hi = glm::min(a.Max(), b.Max());
+        const glm::vec2 d = glm::max(hi - lo, glm::vec2(0.0f));
+        const float area = a.size.x * a.size.y;
+        return area > 0.0f ? d.x * d.y / area : 0.0f;
+    }
     static void Collect(Node* node, std::vector<Node*>& out) {
         if (!node->ActiveInHierarchy()) {
             return;
@@ -154,6 +163,23 @@ protected:
                                           hit.size.x, hit.size.y));
             }
             buttons.push_back(node);
+        }
+        // A button drawn under a panel of another branch cannot be seen or pressed there.
+        for (Node* button : buttons) {
+            const auto at = std::find(nodes.begin(), nodes.end(), button);
+            for (auto later = at + 1; later != nodes.end(); ++later) {
+                Node* over = *later;
+                auto* image = over->GetComponent<Image>();
+                if (!image || !image->raycastTarget || image->color.a <= 0.0f ||
+                    Inside(over, button) || !over->HasRect()) {
+                    continue;
+                }
+                if (CoveredShare(button->WorldRect(), over->WorldRect()) > 0.2f) {
+                    out.push_back(fmt::format("{}: button {} is under {}", id, button->Path(),
+                                              over->Path()));
+                    break;
+                }
+            }
         }
         for (size_t i = 0; i < buttons.size(); ++i) {
             for (size_t j = i + 1; j < buttons.size(); ++j) {
@@ -221,6 +247,37 @@ TEST_F(LayoutCheck, EveryWindowFitsItsLongestValuesOnThePhoneScreen) {
                            WindowID::CraftingView, WindowID::NewAnimalView}) {
         EXPECT_NE(std::find(checked.begin(), checked.end(), id), checked.end()) << id;
     }
+}
+
+// The board, the menu and the island's screen are open together: no button of one lies on a
+// button of another (the balloon button waits on the board here).
+TEST_F(LayoutCheck, TheMainScreensButtonsDoNotLieOnEachOther) {
+    Start();
+    Wait(1.5f);
+    UIManager& ui = UIManager::Instance();
+    std::vector<std::pair<std::string, Node*>> buttons;
+    for (const char* id : {WindowID::MergeView, WindowID::MenuView, WindowID::PlanetUIView}) {
+        Node* root = ui.GetOpenedWindow(id);
+        ASSERT_NE(root, nullptr) << id;
+        std::vector<Node*> nodes;
+        Collect(root, nodes);
+        for (Node* node : nodes) {
+            if (node->HasRect() && node->GetComponent<Button>()) {
+                buttons.emplace_back(id, node);
+            }
+        }
+    }
+    ASSERT_TRUE(Resolve("MergeView/_CraftingBtn")->ActiveInHierarchy());
+    std::string all;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        for (size_t j = i + 1; j < buttons.size(); ++j) {
+            if (buttons[i].first != buttons[j].first &&
+                Overlap(buttons[i].second->WorldRect(), buttons[j].second->WorldRect(), 2.0f)) {
+                all += buttons[i].second->Path() + " and " + buttons[j].second->Path() + "\n";
+            }
+        }
+    }
+    EXPECT_TRUE(all.empty()) << all;
 }
 
 // The longest toast fits its strip, and the strip is no wider than its text needs.
