@@ -38,6 +38,26 @@ Node* PopText(Node& parent, glm::vec3 worldPosition, std::string text, Color col
     return &node;
 }
 
+Node* Flash(Node& parent, glm::vec3 worldPosition, glm::vec2 size) {
+    Node& node = parent.CreateChild("Flash");
+    node.SetSizeDelta(size);
+    node.SetPosition(worldPosition);
+    Image& image = node.AddComponent<Image>();
+    image.sprite = SpriteRef{"CommonAtlas", "fx_glow"};
+    image.color = Color{1.0f, 1.0f, 0.9f, 0.95f};
+    image.raycastTarget = false;
+    Ref<Node> self(node);
+    Sequence s = NewSequence(node);
+    s.Append(DoScale(node, 1.25f, 0.5f).SetEase(Ease::OutQuad))
+        .Join(DoFade(image, 0.0f, 0.5f).SetEase(Ease::InQuad))
+        .AppendCallback([self] {
+            if (self.Valid()) {
+                self->Destroy();
+            }
+        });
+    return &node;
+}
+
 void Punch(Node& node, float overshoot, float seconds) {
     const glm::vec3 rest = node.LocalScale();
     Sequence s = NewSequence(node);

@@ -1,6 +1,7 @@
 // Small bits of board feedback: rising number pops, punches and wobbles, drag highlights.
 #pragma once
 
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <string>
 
@@ -18,6 +19,8 @@ namespace BoardFeel {
 // Returns the pop's node (destroyed when it ends).
 Node* PopText(Node& parent, glm::vec3 worldPosition, std::string text, Color color,
               int fontSize = 46);
+// A white flash over a rect of the given world size and place, fading in half a second.
+Node* Flash(Node& parent, glm::vec3 worldPosition, glm::vec2 size);
 // A quick grow-and-settle on the node's current scale.
 void Punch(Node& node, float overshoot = 1.3f, float seconds = 0.3f);
 // A side-to-side shake about the node's z axis that ends where it began.

@@ -158,7 +158,14 @@ void MergeView::UpdatePitLock() {
     const std::vector<MergePitData> pits = AnimalDataManager::Instance().PitData();
     for (size_t i = 0; i < pits.size(); ++i) {
         if (PitItem* pit = Pit(static_cast<int32_t>(i))) {
+            const bool opens = pit->HasData && !pit->CurrPitData.unlock && pits[i].unlock;
             pit->SetPitData(pits[i]);
+            if (opens) {
+                // A pit that just opened pops and flashes.
+                Node& node = pit->GetNode();
+                BoardFeel::Punch(node, 1.2f, 0.35f);
+                BoardFeel::Flash(GetNode(), node.Position(), node.RectSize() * 1.3f);
+            }
         }
     }
 }

@@ -257,7 +257,19 @@ TEST_F(Board, ALevelUpOpensItsWindowAndUnlocksAPitWhenDue) {
     Drop(1);
     Drop(1);
     Drag(Pit(0), Pit(1));
+    for (int frame = 0; frame < 50 && CommonDataCollection::PlayerLv() < 2; ++frame) {
+        driver->StepFrames(1);
+    }
+    // The pit that opens pops and flashes.
+    driver->StepFrames(2);
+    Node* flash = Resolve("MergeView")->FindDeep("Flash");
+    ASSERT_NE(flash, nullptr);
+    EXPECT_LT(glm::distance(glm::vec2(flash->Position()), glm::vec2(Resolve(Pit(6))->Position())),
+              1.0f);
+    EXPECT_GT(Resolve(Pit(6))->LocalScale().x, 1.0f);
     Wait(0.6f);
+    EXPECT_EQ(Resolve("MergeView")->FindDeep("Flash"), nullptr);
+    EXPECT_FLOAT_EQ(Resolve(Pit(6))->LocalScale().x, 1.0f);
     EXPECT_EQ(CommonDataCollection::PlayerLv(), 2);
     EXPECT_TRUE(UIManager::Instance().IsWindowOpened("PlayerLvUpView"));
     EXPECT_EQ(CommonDataCollection::GridsCount(), 7);
