@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "rules/PlayerDataManager.h"
 #include "tables/AutoCsvReaderManager.h"
 #include "tables/CSVLoader.h"
+#include "SvgPlot.h"
 
 namespace bz::sim {
 namespace {
@@ -45,6 +47,7 @@ struct Options {
     bool quizRight = true;
     bool csv = false;
     std::string assets;
+    std::string plot;  // SVG file to draw the run into
 };
 
 // The screens and outside services as a compliant player meets them: videos always play to
@@ -263,6 +266,18 @@ public:
         }
     }
 
+    // Draws the run against the target curve; false when the file cannot be written.
+    bool WritePlot(const std::string& path) {
+        plot.title = fmt::format(
+            "balloonzoo-sim: {:g} h, seed {}, {:g} taps/s, {:g} s per balloon level, {:g}-minute "
+            "sessions, {:g} min away, {:g} videos/h",
+            opt.hours, opt.seed, opt.tapsPerSecond, opt.balloonSeconds, opt.sessionMinutes,
+            opt.offlineMinutes, opt.videos ? opt.videosPerHour : 0.0);
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << PlotSvg(plot);
+        return static_cast<bool>(out);
+    }
+
 private:
     enum class Source { Taps, Idle, FreeCoins, Offline, Boxes, Rewards, Count };
 
@@ -363,6 +378,12 @@ private:
         if (boxTimer.Tick(1.0f)) {
             OpenBoxes();
         }
+        if (static_cast<int64_t>(playSeconds) % 60 == 0) {
+            const double idlePerSecond = ToDouble(player.IdleCoins());
+            plot.income.push_back(PlotData::Income{
+                playSeconds, idlePerSecond,
+                idlePerSecond + ToDouble(player.TapCoins()) * opt.tapsPerSecond});
+        }
         SpendGems();
         MergeAll();
         MakeRoom();
@@ -415,6 +436,7 @@ private:
             AnimalDataManager::Instance().DropPetData(1);
         }
         auto& player = PlayerDataManager::Instance();
+        plot.unlocks.push_back(PlotData::Unlock{level, playSeconds});
         rows.push_back(Row{level, playSeconds, CommonDataCollection::PlayerLv(),
                            CommonDataCollection::Coins().ToString(), player.TapCoins().ToString(),
                            player.IdleCoins().ToString(), CommonDataCollection::Gems()});
@@ -587,6 +609,7 @@ private:
     double tapCarry = 0.0;
     double lastRecycle = -1e9;
     std::vector<Row> rows;
+    PlotData plot;
     Totals totals;
     // Coins earned by source, for the share line of the summary.
     double earned[static_cast<int>(Source::Count)] = {};
@@ -622,6 +645,9 @@ int main(int argc, char** argv) {
     app.add_flag("!--quiz-wrong", options.quizRight, "Answer every box quiz wrongly");
     app.add_flag("--csv", options.csv, "Print the table as CSV");
     app.add_option("--assets", options.assets, "Assets folder (default: the built-in one)");
+    app.add_option("--plot", options.plot,
+                   "Also draw time to each animal level and income over play time, against the "
+                   "target curve, into this SVG file");
     CLI11_PARSE(app, argc, argv);
 
     spdlog::set_level(spdlog::level::warn);
@@ -629,6 +655,10 @@ int main(int argc, char** argv) {
         bz::sim::Simulation simulation(options);
         simulation.Run();
         simulation.Print();
+        if (!options.plot.empty() && !simulation.WritePlot(options.plot)) {
+            std::fprintf(stderr, "balloonzoo-sim: cannot write %s\n", options.plot.c_str());
+            return 1;
+        }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "balloonzoo-sim: %s\n", error.what());
         return 1;
