@@ -1,6 +1,8 @@
 #include "screens/BoardFeel.h"
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 
 #include "engine/Ease.h"
 #include "engine/Node.h"
@@ -56,6 +58,44 @@ Node* Flash(Node& parent, glm::vec3 worldPosition, glm::vec2 size) {
             }
         });
     return &node;
+}
+
+void FlyTo(Node& parent, glm::vec3 from, glm::vec3 to, const SpriteRef& sprite, int count,
+           std::function<void()> onArrive) {
+    auto arrived = std::make_shared<bool>(false);
+    auto arrive = std::make_shared<std::function<void()>>(std::move(onArrive));
+    for (int i = 0; i < count; ++i) {
+        Node& node = parent.CreateChild("Flying");
+        node.SetSizeDelta({86.0f, 86.0f});
+        node.SetPosition(from);
+        Image& image = node.AddComponent<Image>();
+        image.sprite = sprite;
+        image.preserveAspect = true;
+        image.raycastTarget = false;
+        node.SetLocalScale(glm::vec3(0.3f));
+        // Spread out around the start first, then home in on the target one by one.
+        const float angle = 6.2831853f * static_cast<float>(i) / static_cast<float>(count);
+        const glm::vec3 spread = from + glm::vec3(std::cos(angle), std::sin(angle), 0.0f) * 130.0f;
+        const float delay = 0.06f * static_cast<float>(i);
+        Ref<Node> self(node);
+        Sequence s = NewSequence(node);
+        s.Append(DoMove(node, spread, 0.28f).SetEase(Ease::OutCubic))
+            .Join(DoScale(node, 1.0f, 0.28f).SetEase(Ease::OutBack))
+            .AppendInterval(delay)
+            .Append(DoMove(node, to, 0.55f).SetEase(Ease::InCubic))
+            .Join(DoScale(node, 0.55f, 0.55f).SetEase(Ease::InQuad))
+            .AppendCallback([self, arrived, arrive] {
+                if (!*arrived) {
+                    *arrived = true;
+                    if (*arrive) {
+                        (*arrive)();
+                    }
+                }
+                if (self.Valid()) {
+                    self->Destroy();
+                }
+            });
+    }
 }
 
 void Punch(Node& node, float overshoot, float seconds) {

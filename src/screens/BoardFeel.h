@@ -1,10 +1,12 @@
 // Small bits of board feedback: rising number pops, punches and wobbles, drag highlights.
 #pragma once
 
+#include <functional>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <string>
 
+#include "engine/Ui.h"
 #include "numbers/Color.h"
 #include "rules/GameServices.h"
 
@@ -21,6 +23,10 @@ Node* PopText(Node& parent, glm::vec3 worldPosition, std::string text, Color col
               int fontSize = 46);
 // A white flash over a rect of the given world size and place, fading in half a second.
 Node* Flash(Node& parent, glm::vec3 worldPosition, glm::vec2 size);
+// `count` copies of a sprite burst out around `from` and fly one after another along a curve
+// to `to` (world points), each shrinking into the target; onArrive runs as the first lands.
+void FlyTo(Node& parent, glm::vec3 from, glm::vec3 to, const SpriteRef& sprite,
+           int count, std::function<void()> onArrive);
 // A quick grow-and-settle on the node's current scale.
 void Punch(Node& node, float overshoot = 1.3f, float seconds = 0.3f);
 // A side-to-side shake about the node's z axis that ends where it began.

@@ -20,6 +20,7 @@
 #include "rules/MessageBus.h"
 #include "rules/Messages.h"
 #include "rules/PlayerDataManager.h"
+#include "screens/BoardFeel.h"
 #include "screens/ScreenUtils.h"
 #include "shell/FloatingText.h"
 #include "shell/UIManager.h"
@@ -140,6 +141,21 @@ void MenuView::UpdateView() {
     SetText(_CoinsPerSec, fmt::format("{0}/s", NumberText::Coins(player.IdleCoins())));
     UpdateFreeCoins();
     SetActive(_BtnFreeGems, player.IsFreeGemsAvailable());
+}
+
+void MenuView::FlyGems(glm::vec3 from, int32_t gems) {
+    if (!_GemsNum || gems <= 0) {
+        return;
+    }
+    Ref<MenuView> self(this);
+    BoardFeel::FlyTo(GetNode(), from, _GemsNum->GetNode().Position(),
+                     ScreenUtils::AtlasSprite("CommonAtlas", "particle_gem"),
+                     std::clamp(gems / 2, 4, 10), [self] {
+                         if (self.Valid()) {
+                             BoardFeel::Punch(self->_GemsNum->GetNode(), 1.35f, 0.3f);
+                             Play(self->_GemsCollect);
+                         }
+                     });
 }
 
 void MenuView::RollBalances() {

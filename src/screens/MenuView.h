@@ -64,6 +64,9 @@ public:
     void Load(TemplateReader& reader) override;
     std::string TypeName() const override { return "MenuView"; }
 
+    // Gems won elsewhere (a level-up) fly from a world point into the gem counter.
+    void FlyGems(glm::vec3 from, int32_t gems);
+
     // How long a balance takes to roll up (or down) to its new value.
     static constexpr float kRollSeconds = 0.4f;
 
