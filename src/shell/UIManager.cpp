@@ -331,6 +331,15 @@ void UIManager::ShowToast(std::string_view content) {
         return;
     }
     toast->SetOnClear([] { UIManager::Instance().CloseSceneObjectWindow(WindowID::Toast, false); });
+    toast->SetPopUpOpen([] {
+        const UIManager& ui = UIManager::Instance();
+        for (const Entry& entry : ui.OpenedWindows()) {
+            if (entry.layer >= UILayer::OVERLAY_UPPER && entry.layer < UILayer::UI_TOP) {
+                return true;
+            }
+        }
+        return false;
+    });
     toast->ShowToast(std::string(content));
 }
 

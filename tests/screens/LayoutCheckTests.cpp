@@ -280,8 +280,9 @@ TEST_F(LayoutCheck, TheMainScreensButtonsDoNotLieOnEachOther) {
     EXPECT_TRUE(all.empty()) << all;
 }
 
-// The longest toast fits its strip, and the strip is no wider than its text needs.
-TEST_F(LayoutCheck, TheLongestToastFitsItsStrip) {
+// A toast's strip is as wide as its text needs, the longest toast fits it, and while a pop-up
+// is open the strip sits clear of the pop-up's panel.
+TEST_F(LayoutCheck, ToastsFitTheirTextAndCoverNoPopUp) {
     Start();
     std::vector<std::string_view> toasts{
         ToastID::NO_COINS,      ToastID::NO_GEMS,       ToastID::NO_ADS,
@@ -289,14 +290,30 @@ TEST_F(LayoutCheck, TheLongestToastFitsItsStrip) {
         ToastID::BACK_TO_MAIN_SCREENS, ToastID::NO_INCOME_FOR_FREE_COINS, RuleToasts::BoardFull};
     const auto longest = *std::max_element(
         toasts.begin(), toasts.end(), [](auto a, auto b) { return a.size() < b.size(); });
-    UIManager::Instance().ShowToast(longest);
-    Wait(0.3f);
-    Node* toast = UIManager::Instance().GetOpenedWindow(WindowID::Toast);
-    if (!toast) {
-        toast = Resolve("Toast");
-    }
+    UIManager& ui = UIManager::Instance();
+    const auto show = [&](std::string_view text) {
+        ui.ShowToast(text);
+        Wait(0.3f);
+        Node* toast = ui.GetSceneObject(WindowID::Toast);
+        EXPECT_NE(toast, nullptr);
+        return toast;
+    };
+    Node* toast = show(ToastID::NO_ADS);
     ASSERT_NE(toast, nullptr);
+    const float shortWidth = toast->WorldRect().size.x;
+    EXPECT_LT(shortWidth, 750.0f) << "a short toast gets a short strip";
+    Wait(3.0f);
+
+    ui.OpenWindow(WindowID::BuildingView, UILayer::OVERLAY_UPPER);
+    Wait(0.5f);
+    toast = show(longest);
+    ASSERT_NE(toast, nullptr);
+    EXPECT_GT(toast->WorldRect().size.x, shortWidth);
     std::vector<std::string> problems = Problems("Toast", toast);
+    Node* panel = Resolve("BuildingView")->Find("Panel");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(Overlap(toast->WorldRect(), panel->WorldRect(), 0.0f))
+        << "the toast covers the pop-up's panel";
     std::string all;
     for (const auto& p : problems) {
         all += p + "\n";
