@@ -4,6 +4,7 @@
 #include <spdlog/spdlog.h>
 
 #include "ads/AdsServices.h"
+#include "engine/Ease.h"
 #include "engine/Node.h"
 #include "engine/Template.h"
 #include "engine/TimerComponent.h"
@@ -52,6 +53,8 @@ void MergeView::Load(TemplateReader& reader) {
     reader.Bind("_StoreBtn", _StoreBtn);
     reader.Bind("_BuildingBtn", _BuildingBtn);
     reader.Bind("_Timer", _Timer);
+    reader.Bind("_Board", _Board);
+    reader.Bind("_BoardToggle", _BoardToggle);
     reader.Read("_CraftingBtnShownX", _CraftingBtnShownX);
     reader.Read("_CraftingBtnHiddenX", _CraftingBtnHiddenX);
 }
@@ -91,6 +94,9 @@ void MergeView::OnEnable() {
     // A merge held back for its balloon level never announced itself: start afresh.
     isAutoMerging = false;
     dragging = false;
+    if (boardLowered) {
+        SetBoardLowered(false, 0.0f);
+    }
     if (_Timer) {
         _Timer->SwitchOn([this](Timer& timer) { OnBoxTick(timer); }, nullptr);
     }
@@ -127,6 +133,10 @@ void MergeView::Start() {
     }
     ui.BindBtnEvent(_CraftingBtn, [this] { OnCraftingBtnClick(); });
     ui.BindBtnEvent(_BuildingBtn, [this] { OnBuildingBtnClick(); });
+    ui.BindBtnEvent(_BoardToggle, [this] { OnBoardToggleClick(); });
+    if (_Board) {
+        boardRestY = _Board->LocalPosition().y;
+    }
     // The shop has nothing to sell yet.
     ui.BindBtnEvent(_StoreBtn, [] {});
     UpdatePits();
@@ -617,6 +627,37 @@ void MergeView::UpdateCraftingBtn() {
                 ref->SetActive(false);
             }
         });
+    }
+}
+
+void MergeView::OnBoardToggleClick() {
+    SetBoardLowered(!boardLowered, 0.3f);
+}
+
+void MergeView::SetBoardLowered(bool lowered, float seconds) {
+    boardLowered = lowered;
+    if (!_Board) {
+        return;
+    }
+    CanvasGroup& group = _Board->GetOrAddComponent<CanvasGroup>();
+    // Faded, the board lets taps through to the island.
+    group.blocksRaycasts = !lowered;
+    group.interactable = !lowered;
+    GetWorld().Tweens().KillAll(*_Board);
+    const float y = boardRestY - (lowered ? kLoweredDrop : 0.0f);
+    if (seconds <= 0.0f) {
+        group.alpha = lowered ? kLoweredAlpha : 1.0f;
+        const glm::vec3 at = _Board->LocalPosition();
+        _Board->SetLocalPosition({at.x, y, at.z});
+    } else {
+        DoFade(group, lowered ? kLoweredAlpha : 1.0f, seconds).SetEase(Ease::OutQuad);
+        DoLocalMoveY(*_Board, y, seconds).SetEase(Ease::OutCubic);
+    }
+    if (_BoardToggle) {
+        if (Node* icon = _BoardToggle->GetNode().Find("Icon")) {
+            // The arrow shows where the board goes next.
+            icon->SetLocalEulerAngles({0.0f, 0.0f, lowered ? 90.0f : -90.0f});
+        }
     }
 }
 

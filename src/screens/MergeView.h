@@ -31,6 +31,9 @@ public:
     Button* _StoreBtn = nullptr;
     Button* _BuildingBtn = nullptr;
     TimerComponent* _Timer = nullptr;
+    // The board panel, and the handle that lowers and fades it to show the island behind.
+    Node* _Board = nullptr;
+    Button* _BoardToggle = nullptr;
     // Local x of the balloon button when slid in and when slid out.
     float _CraftingBtnShownX = 0.0f;
     float _CraftingBtnHiddenX = 300.0f;
@@ -59,6 +62,12 @@ public:
     void OnNxtBtnClick();
     void OnCraftingBtnClick();
     void OnBuildingBtnClick();
+    // One tap lowers and fades the board so the island shows and takes taps; another brings
+    // it back.
+    void OnBoardToggleClick();
+    bool BoardLowered() const { return boardLowered; }
+    static constexpr float kLoweredAlpha = 0.18f;
+    static constexpr float kLoweredDrop = 150.0f;
 
     void Awake() override;
     void OnEnable() override;
@@ -90,6 +99,9 @@ private:
     float idleSeconds = 0.0f;
     bool dragging = false;
     bool subscribed = false;
+    bool boardLowered = false;
+    float boardRestY = 0.0f;
+    void SetBoardLowered(bool lowered, float seconds);
     bool craftingShown = false;
     bool craftingKnown = false;
 };
