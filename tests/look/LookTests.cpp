@@ -150,6 +150,12 @@ protected:
 TEST_F(Look, MainScreen) {
     Start();
     Shot("Main");
+    // The board lowered and faded over the island, then back.
+    Run("press MergeView/_BoardToggle");
+    Wait(0.5f);
+    Shot("BoardLowered");
+    Run("press MergeView/_BoardToggle");
+    Wait(0.5f);
     // The recycle bin shows in place of the level buttons while an animal is lifted.
     Run("drag-node MergeView/_PitsTranform/0 MergeView/_PitsTranform/0 0.6");
 }

@@ -24,6 +24,7 @@
 #include "persistence/CommonDataCollection.h"
 #include "persistence/LevelUpDataCollection.h"
 #include "quiz/QuizView.h"
+#include "rules/AnimalDataManager.h"
 #include "rules/BuildingDataManager.h"
 #include "rules/GameServices.h"
 #include "shell/UIManager.h"
@@ -78,6 +79,10 @@ protected:
         CommonDataCollection::SetFreeCoinsCount(30);
         for (int id = 1001; id <= 1006; ++id) {
             LevelUpDataCollection::Instance().Set(std::to_string(id), 888);
+        }
+        // Two-digit level badges on the board.
+        for (int level : {45, 44, 38, 12}) {
+            AnimalDataManager::Instance().DropPetData(level);
         }
     }
 
