@@ -6,6 +6,7 @@
 #include <string>
 
 #include "persistence/Records.h"
+#include "rules/MessageBus.h"
 #include "rules/Messages.h"
 #include "shell/GuiWindow.h"
 
@@ -58,9 +59,9 @@ public:
     void Awake() override;
     void OnDestroy() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "BuildingView"; }
 
 private:
+    BusSubscription residentSub;
     bool bound = false;
 };
 

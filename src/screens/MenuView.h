@@ -6,6 +6,7 @@
 
 #include "engine/Tween.h"
 #include "numbers/BigNumber.h"
+#include "rules/MessageBus.h"
 #include "shell/GuiWindow.h"
 
 namespace bz {
@@ -62,7 +63,6 @@ public:
     void OnWindowOpen() override;
     void OnWindowClose() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "MenuView"; }
 
     // Gems won elsewhere (a level-up) fly from a world point into the gem counter.
     void FlyGems(glm::vec3 from, int32_t gems);
@@ -71,6 +71,8 @@ public:
     static constexpr float kRollSeconds = 0.4f;
 
 private:
+    BusSubscription currencySub;
+    BusSubscription expSub;
     void PlayBoostVideo(const char* designAction, const char* placement, int32_t propId);
     // Rolls the shown coins and gems from what they show now to the stored balances.
     void RollBalances();

@@ -31,9 +31,7 @@ namespace {
 using ScreenUtils::SetActive;
 
 const AnimalCSVAutoModel* AnimalRow(int32_t level) {
-    const auto& animals = AutoCsvReaderManager::Instance().AnimalCSVAutoModelDic();
-    auto it = animals.find(level);
-    return it == animals.end() ? nullptr : &it->second;
+    return AnimalDataManager::Instance().FindAnimal(level);
 }
 
 PetItem* PetIn(PitItem* pit) {
@@ -84,12 +82,13 @@ PitItem* MergeView::RecyclePit() const {
 
 void MergeView::OnEnable() {
     MessageBus& bus = MessageBus::Instance();
-    bus.Subscribe<Messages::AnimalMerge>(
-        this, [this](const Messages::AnimalMerge& m) { OnAnimalMerge(m.Index); });
-    bus.Subscribe<Messages::AnimalDrop>(
-        this, [this](const Messages::AnimalDrop& m) { OnAnimalDrop(m.Index); });
-    bus.Subscribe<Messages::PlayerLvChange>(this, [this] { OnPlayerLvChange(); });
-    bus.Subscribe<Messages::MergeGridUnlockBtnClick>(this, [this] { OnGridUnlockClick(); });
+    mergeSub = bus.Subscribe<Messages::AnimalMerge>(
+        [this](const Messages::AnimalMerge& m) { OnAnimalMerge(m.Index); });
+    dropSub = bus.Subscribe<Messages::AnimalDrop>(
+        [this](const Messages::AnimalDrop& m) { OnAnimalDrop(m.Index); });
+    playerLvSub = bus.Subscribe<Messages::PlayerLvChange>([this] { OnPlayerLvChange(); });
+    gridUnlockSub =
+        bus.Subscribe<Messages::MergeGridUnlockBtnClick>([this] { OnGridUnlockClick(); });
     subscribed = true;
     // A merge held back for its balloon level never announced itself: start afresh.
     isAutoMerging = false;
@@ -103,11 +102,10 @@ void MergeView::OnEnable() {
 }
 
 void MergeView::OnDisable() {
-    MessageBus& bus = MessageBus::Instance();
-    bus.Unsubscribe<Messages::AnimalMerge>(this);
-    bus.Unsubscribe<Messages::AnimalDrop>(this);
-    bus.Unsubscribe<Messages::PlayerLvChange>(this);
-    bus.Unsubscribe<Messages::MergeGridUnlockBtnClick>(this);
+    mergeSub.Reset();
+    dropSub.Reset();
+    playerLvSub.Reset();
+    gridUnlockSub.Reset();
     subscribed = false;
     if (_Timer) {
         _Timer->SwitchOff();
@@ -289,35 +287,31 @@ void MergeView::HandleDrop(PitItem& target, PetItem& pet) {
         return;
     }
     const int32_t t = target.CurrPitData.index;
-    switch (animals.GetDropOutcome(s, t, false)) {
+    // The rules decide once and act; the board follows what they did.
+    PetItem* other = PetIn(&target);
+    Ref<MergeView> self(this);
+    auto animation = [self, s, t](std::function<void()> done) {
+        if (self.Valid()) {
+            self->PlayMerge(s, t, std::move(done));
+        } else {
+            done();
+        }
+    };
+    switch (animals.DropAnimal(s, t, false, std::move(animation))) {
         case DropOutcome::Nothing:
         case DropOutcome::Recycle:
+        case DropOutcome::Merge:
             return;
-        case DropOutcome::Merge: {
-            Ref<MergeView> self(this);
-            animals.DropAnimal(s, t, false, [self, s, t](std::function<void()> done) {
-                if (self.Valid()) {
-                    self->PlayMerge(s, t, std::move(done));
-                } else {
-                    done();
-                }
-            });
-            return;
-        }
-        case DropOutcome::Switch: {
-            PetItem* other = PetIn(&target);
+        case DropOutcome::Switch:
             UIManager::Instance().Vibrate(Vibration::WEAK);
-            animals.DropAnimal(s, t, false);
             if (other) {
                 other->SetParent(source->GetNode());
             }
             pet.SetParent(target.GetNode());
             pet.ChangePos = true;
             return;
-        }
         case DropOutcome::Move:
             UIManager::Instance().Vibrate(Vibration::WEAK);
-            animals.DropAnimal(s, t, false);
             pet.SetParent(target.GetNode());
             pet.ChangePos = true;
             return;
@@ -428,17 +422,21 @@ void MergeView::OnAnimalMerge(int32_t index) {
     if (PetItem* pet = CreatePet(*pit, data.level, false)) {
         BoardFeel::Punch(pet->GetNode());
     }
-    if (const AnimalCSVAutoModel* row = AnimalRow(data.level)) {
+    if (AnimalRow(data.level)) {
         BoardFeel::PopText(GetNode(), pit->GetNode().Position() + glm::vec3(0.0f, 70.0f, 0.0f),
-                           fmt::format("+{} exp", row->exp), Color{0.55f, 0.95f, 1.0f, 1.0f});
+                           fmt::format("+{} exp", AnimalDataManager::Instance().GetMergeExp(
+                                                      data.level)),
+                           Color{0.55f, 0.95f, 1.0f, 1.0f});
     }
     UIManager::Instance().Vibrate(Vibration::WEAK);
     if (PlayerDataManager::Instance().IsPropActive(AUTO_MERGE) && isAutoMerging) {
         isAutoMerging = false;
     }
     UpdateCraftingBtn();
-    if (const AnimalCSVAutoModel* row = AnimalRow(data.level)) {
-        PlayerDataManager::Instance().AddPlayerExp(row->exp);
+    // The same rule the balance simulator plays by; a level without a row gives nothing.
+    if (AnimalRow(data.level)) {
+        PlayerDataManager::Instance().AddPlayerExp(
+            AnimalDataManager::Instance().GetMergeExp(data.level));
     }
 }
 

@@ -20,7 +20,6 @@ public:
     void PopUp(const std::string& text, glm::vec3 originPos, bool isLocal);
 
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "FloatingText"; }
 
     // The sideways speed the n-th text popping among others gets (n from 1).
     static float FanFactor(size_t othersRising);

@@ -46,7 +46,6 @@ public:
     void Awake() override;
     void LateUpdate() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "Toast"; }
 
 private:
     CanvasGroup& Group();

@@ -110,7 +110,6 @@ public:
     void LateUpdate() override;
 
     void OnDestroy() override;
-    std::string TypeName() const override { return "UIManager"; }
 
 private:
     Node* Loaded(std::string_view windowId) const;

@@ -16,6 +16,8 @@ namespace bz {
 template <class Key, class T>
 class RowDict final {
 public:
+    using key_type = Key;
+    using mapped_type = T;
     using value_type = std::pair<Key, T>;
     using const_iterator = typename std::vector<value_type>::const_iterator;
     using iterator = const_iterator;

@@ -19,9 +19,9 @@ namespace {
 
 class BlankScreen : public ScreensTest {
 protected:
-    void SetUp() override {
-        ScreensTest::SetUp();
-        // Every window of the game, as the game registers them.
+    // Every window of the game, as the game registers them.
+    void RegisterComponents() override {
+        ScreensTest::RegisterComponents();
         RegisterRenderComponents();
         RegisterIslandComponents();
         RegisterQuizComponents();

@@ -24,8 +24,9 @@ namespace {
 
 class BoardOverIsland : public ScreensTest {
 protected:
-    void SetUp() override {
-        ScreensTest::SetUp();
+    // Every window of the game, as the game registers them.
+    void RegisterComponents() override {
+        ScreensTest::RegisterComponents();
         RegisterRenderComponents();
         RegisterIslandComponents();
         RegisterQuizComponents();

@@ -48,12 +48,16 @@ bool SkipsTheCheck(const std::string& id) {
 
 class LayoutCheck : public ScreensTest {
 protected:
-    void SetUp() override {
-        ScreensTest::SetUp();
+    // Every window of the game, as the game registers them.
+    void RegisterComponents() override {
+        ScreensTest::RegisterComponents();
         RegisterRenderComponents();
         RegisterIslandComponents();
         RegisterQuizComponents();
         RegisterCraftingComponents();
+    }
+    void SetUp() override {
+        ScreensTest::SetUp();
         surface = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888);
         renderer = SDL_CreateSoftwareRenderer(surface);
         texts = std::make_unique<TextCache>(renderer);
