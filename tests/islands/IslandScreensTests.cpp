@@ -199,6 +199,9 @@ TEST_F(IslandScreensTest, ANewStageIsRevealedFullScreenWithConfettiUntilTapped) 
     ASSERT_EQ(Run("press BuildingView/_BtnUpgrade"), "ok");  // level 10: the second stage
     Node* reveal = window->Find("StageReveal");
     ASSERT_NE(reveal, nullptr);
+    const std::vector<std::string> clips = EffectClips();
+    EXPECT_EQ(std::count(clips.begin(), clips.end(), "Audio/Effects/BUILDING_COMPLETE"), 1)
+        << "the new stage sounds once: " << ::testing::PrintToString(clips);
     EXPECT_EQ(reveal->Find("Building")->GetComponent<Image>()->sprite.name, "petland_2");
     EXPECT_EQ(reveal->Find("Subtitle")->GetComponent<Text>()->text, "Lv.10");
     Step(0.9f);

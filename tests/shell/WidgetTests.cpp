@@ -75,6 +75,26 @@ TEST_F(SoundTest, TheWindowSoundPlaysAtMostOncePerFrame) {
     EXPECT_EQ(second.played, std::vector<std::string>{"WINDOW_TOGGLE"});
 }
 
+// A new building stage used to go silent when button clicks held every player.
+TEST_F(SoundTest, ACelebrationTakesOverAClickButOtherEffectsWait) {
+    FakePlayer second;
+    Sound().auxEffectPlayers = {&auxPlayer, &second};
+    for (FakePlayer* p : {&mainPlayer, &auxPlayer, &second}) {
+        p->holds = true;
+    }
+    Sound().PlayEffect(Effects::MERGE);
+    Sound().PlayEffect(Effects::BTN_CLICK);
+    Sound().PlayEffect(Effects::HOORAY);
+    Sound().PlayEffect(Effects::MERGE);  // all busy: dropped
+    EXPECT_EQ(mainPlayer.played.size(), 1u);
+    Sound().PlayEffect(Effects::BUILDING_COMPLETE);  // replaces the click, not the merge
+    EXPECT_EQ(mainPlayer.played, std::vector<std::string>{"MERGE"});
+    EXPECT_EQ(auxPlayer.played, (std::vector<std::string>{"BTN_CLICK", "BUILDING_COMPLETE"}));
+    EXPECT_EQ(second.played, std::vector<std::string>{"HOORAY"});
+    Sound().PlayEffect(Effects::NEW_LEVEL);  // nothing minor left: dropped
+    EXPECT_EQ(second.played, std::vector<std::string>{"HOORAY"});
+}
+
 TEST_F(SoundTest, StoredSwitchesSetTheVolumesAndSettersReachEveryPlayer) {
     CDC::SetMusicOn(false);
     CDC::SetSoundOn(true);
