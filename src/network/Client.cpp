@@ -67,4 +67,22 @@ void Client::ReportUserActiveEvent() {
     request.Request(nullptr, nullptr);
 }
 
+void Client::LocationServiceInterface(
+    std::function<void(std::optional<LocationOutput>)> callbcak) {
+    LocationRequest request;
+    request.ConfigHttpHeader(false, {});
+    request.ConfigHttpDomain(false);
+    request.Request(
+        [callbcak](LocationOutput output) {
+            std::optional<LocationOutput> result = LocationOutput::Parse(output.output);
+            if (result) {
+                CommonDataCollection::SetNetworkCountry(result->countryCode);
+            }
+            if (callbcak) {
+                callbcak(std::move(result));
+            }
+        },
+        [](NetworkError error) { netlog::Network("Error message: " + error.message.value_or("")); });
+}
+
 }  // namespace bz
