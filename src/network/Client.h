@@ -22,6 +22,9 @@ public:
     static void LoginServer(LoginSuccess onSuccess, LoginFail onFail);
     // Consumes the whole token balance at the server; true on a success status.
     static void ExchangeTokens(std::function<void(bool)> callbcak);
+    // Asks the server for the user's token balance; on an answer with a whole balance for the
+    // logged-in user, ServerDataManager's Tokens and TokensSum take it. callback(true) then.
+    static void RefreshTokens(std::function<void(bool)> callbcak);
     // Fire-and-forget; nothing is sent before a user id is stored.
     static void ReportUserActiveEvent();
     // One location query. The callback gets the answer, or nullopt when it is unusable (no

@@ -11,6 +11,7 @@
 
 #include "numbers/Clock.h"
 #include "numbers/LanguageUtils.h"
+#include "platform/AndroidToolHelper.h"
 
 namespace bz {
 namespace {
@@ -47,26 +48,14 @@ int64_t YearStartSeconds(int year) {
 }  // namespace
 
 std::string CountryFromLocaleName(const std::string& locale) {
-    size_t start = locale.find_first_of("_-");
-    if (start == std::string::npos) {
-        return "";
-    }
-    std::string country;
-    for (size_t i = start + 1;
-         i < locale.size() && std::isalpha(static_cast<unsigned char>(locale[i])); ++i) {
-        country.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(locale[i]))));
-    }
-    // A script subtag ("zh-Hant-TW") is four letters; the region follows it.
-    if (country.size() == 4) {
-        return CountryFromLocaleName(locale.substr(start + 1));
-    }
-    return country.size() == 2 ? country : "";
+    return PlatformUtils::CountryOfLocale(locale);
 }
 
 DesktopDeviceFacts::DesktopDeviceFacts()
     : appPkg_("com.balloonzoo.game"), appVersion_(BZ_APP_VERSION) {
     std::string locale = LocaleFromEnvironment();
-    country_ = CountryFromLocaleName(locale);
+    // The phone utility class's answer: the locale's country, "CN" when none can be read.
+    country_ = PlatformUtils::AndroidToolHelper::GetCountry();
     language_ =
         LanguageUtils::Get2LetterISOCodeFromSystemLanguage(LanguageUtils::FromLocaleName(locale));
     utsname uts{};

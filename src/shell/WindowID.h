@@ -27,6 +27,7 @@ public:
     static constexpr const char* ReviewDialogView = "ReviewDialogView";
     static constexpr const char* DetectionView = "DetectionView";
     static constexpr const char* StarExchangeView = "StarExchangeView";
+    static constexpr const char* OfferWallView = "OfferWallView";
     static constexpr const char* OfflineView = "OfflineView";
     static constexpr const char* SceneryView = "SceneryView";
     static constexpr const char* BuildingView = "BuildingView";
