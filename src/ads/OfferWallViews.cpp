@@ -107,7 +107,7 @@ void OfferWallView::Present(LocalOfferWall& shownWall, const std::string& shownP
     wall = &shownWall;
     placement = shownPlacement;
     earned = 0;
-    SetText(_Status, "");
+    ShowStatus("");
     SetText(_Earned, "");
     for (auto& [id, row] : rows) {
         row->Destroy();
@@ -155,8 +155,13 @@ void OfferWallView::RefreshRow(const OfferWallOffer& offer) {
         b->interactable = !done && !pending;
     }
     SetSprite(button, done ? "Atlas/CommonAtlas:btn_grey" : "Atlas/CommonAtlas:btn_green");
-    SetText(TextAt(row, "BtnDo/Label"),
-            done ? "DONE" : pending ? "..." : fmt::format("{0} tokens", offer.tokens));
+    Text* label = TextAt(row, "BtnDo/Label");
+    SetText(label, done ? "DONE" : pending ? "..." : fmt::format("{0} tokens", offer.tokens));
+    if (label) {
+        // The outline follows the button: grey when done, green to do.
+        label->outline.color = done ? Color{0.35f, 0.39f, 0.47f, 1.0f}
+                                    : Color{0.18f, 0.42f, 0.12f, 1.0f};
+    }
     if (Node* tick = row->Find("Done")) {
         tick->SetActive(done);
     }
@@ -194,14 +199,22 @@ void OfferWallView::OnCredited(const std::string& offerId, OfferCredit result) {
         switch (result) {
             case OfferCredit::Credited:
                 earned += offer.tokens;
-                SetText(_Status, fmt::format(fmt::runtime(CreditedText), offer.tokens));
+                ShowStatus(fmt::format(fmt::runtime(CreditedText), offer.tokens));
                 SetText(_Earned, fmt::format("Earned now: {0} tokens", earned));
                 break;
-            case OfferCredit::AlreadyCredited: SetText(_Status, AlreadyText); break;
-            case OfferCredit::NoUser: SetText(_Status, NoUserText); break;
+            case OfferCredit::AlreadyCredited: ShowStatus(AlreadyText); break;
+            case OfferCredit::NoUser: ShowStatus(NoUserText); break;
             case OfferCredit::Refused:
-            case OfferCredit::NetworkError: SetText(_Status, FailedText); break;
+            case OfferCredit::NetworkError: ShowStatus(FailedText); break;
         }
+    }
+}
+
+void OfferWallView::ShowStatus(const std::string& message) {
+    SetText(_Status, message);
+    // The strip under the list shows only while it has something to say.
+    if (Node* strip = _Status ? _Status->GetNode().Parent() : nullptr) {
+        strip->SetActive(!message.empty());
     }
 }
 

@@ -63,6 +63,7 @@ public:
 
 private:
     void RefreshRow(const OfferWallOffer& offer);
+    void ShowStatus(const std::string& message);
     void OnCredited(const std::string& offerId, OfferCredit result);
 
     LocalOfferWall* wall = nullptr;

@@ -78,7 +78,7 @@ std::vector<OfferWallOffer> LocalOfferWallSettings::SampleOffers() {
         {"sample-level-5", "Reach level 5 in a sample game", "Play a sample adventure game", 40,
          "Atlas/AnimalAtlas:monkey"},
         {"sample-puzzle-install", "Install and open a sample puzzle app",
-         "Open it once after installing", 60, "Atlas/AnimalAtlas:owl"},
+         "Open it once after installing", 60, "Atlas/AnimalAtlas:raccoon"},
         {"sample-survey", "Answer a short sample survey", "Five questions, about two minutes", 25,
          "Atlas/AnimalAtlas:rabbit"},
         {"sample-trailer", "Watch a sample trailer to the end", "A 30-second video", 10,

@@ -91,10 +91,12 @@ def close_button(pos):
 def detection_view():
     panel = node("Panel", size=[940, 1280], pos=[0, -20],
                  comps=[image("Atlas/CommonAtlas:window_bg", sliced=True, ray=True)], children=[
-        node("Ribbon", size=[860, 160], pos=[0, 620],
+        node("Ribbon", size=[860, 176], pos=[0, 625],
              comps=[image("Atlas/CommonAtlas:ribbon_title_blue", sliced=True)], children=[
-            node("Header", size=[680, 96], pos=[0, 14],
-                 comps=[text("VPN Detected", 58, "#FFFFFF", outline="#1F4E8A")]),
+            # Long titles wrap onto a second line and shrink to the ribbon.
+            node("Header", size=[700, 116], pos=[0, 12],
+                 comps=[text("VPN Detected", 54, "#FFFFFF", outline="#1F4E8A", wrap=True,
+                             min_size=24, spacing=0.95)]),
         ]),
         close_button([410, 590]),
         node("Halo", size=[560, 560], pos=[0, 250],
@@ -106,12 +108,12 @@ def detection_view():
         node("Desc", size=[780, 300], pos=[0, -135],
              comps=[text("VPNs are not allowed. Please disconnect from your VPN and relaunch.",
                          46, "#6B3F1D", wrap=True, min_size=24, spacing=1.15)]),
-        node("BtnConfirm", size=[780, 170], pos=[0, -455],
+        node("BtnConfirm", size=[820, 170], pos=[0, -455],
              comps=[image("Atlas/CommonAtlas:btn_green", sliced=True, ray=True),
                     button(pressed="Atlas/CommonAtlas:btn_green_pressed")], children=[
-            node("Label", size=[700, 110], pos=[0, 6],
-                 comps=[text("I HAVE DISCONNECTED THE VPN", 48, "#FFFFFF", outline="#2E6B1F",
-                             min_size=20)]),
+            node("Label", size=[760, 120], pos=[0, 6],
+                 comps=[text("I HAVE DISCONNECTED THE VPN", 40, "#FFFFFF", outline="#2E6B1F",
+                             wrap=True, min_size=20)]),
         ]),
     ])
     dim = node("Dim", size=[0, 0], anchors=FULL,
@@ -127,31 +129,33 @@ def detection_view():
 
 
 def offer_row():
-    return node("Row", size=[960, 200], anchors=([0.5, 1], [0.5, 1]), pivot=[0.5, 1], active=False,
+    return node("Row", size=[960, 220], anchors=([0.5, 1], [0.5, 1]), pivot=[0.5, 1], active=False,
                 comps=[image("Atlas/CommonAtlas:panel_white", sliced=True)], children=[
-        node("IconBg", size=[150, 150], pos=[-385, 0],
+        node("IconBg", size=[160, 160], pos=[-378, 0],
              comps=[image("Atlas/CommonAtlas:panel_inner", sliced=True)]),
-        node("Icon", size=[124, 124], pos=[-385, 2],
+        node("Icon", size=[130, 130], pos=[-378, 2],
              comps=[image("Atlas/AnimalAtlas:monkey", aspect=True)]),
-        node("Title", size=[470, 80], pos=[-40, 36],
+        # Titles of two lines wrap and shrink to their box.
+        node("Title", size=[440, 110], pos=[-45, 30],
              comps=[text("Reach level 5 in a sample game", 38, "#4A2E14", align="MiddleLeft",
-                         min_size=20)]),
-        node("Detail", size=[470, 56], pos=[-40, -40],
-             comps=[text("Play a sample adventure game", 30, "#8A6A4A", align="MiddleLeft",
-                         min_size=16)]),
-        node("BtnDo", size=[240, 120], pos=[340, 0],
+                         wrap=True, min_size=22, spacing=0.95)]),
+        node("Detail", size=[440, 50], pos=[-45, -60],
+             comps=[text("Play a sample adventure game", 28, "#8A6A4A", align="MiddleLeft",
+                         wrap=True, min_size=16)]),
+        node("BtnDo", size=[230, 120], pos=[335, 0],
              comps=[image("Atlas/CommonAtlas:btn_green", sliced=True, ray=True),
                     button(pressed="Atlas/CommonAtlas:btn_green_pressed")], children=[
-            node("Label", size=[200, 80], pos=[0, 4],
-                 comps=[text("40 tokens", 38, "#FFFFFF", outline="#2E6B1F", min_size=18)]),
+            node("Label", size=[200, 90], pos=[0, 4],
+                 comps=[text("40 tokens", 36, "#FFFFFF", outline="#2E6B1F", wrap=True,
+                             min_size=18)]),
         ]),
-        node("Done", size=[70, 70], pos=[440, 48], active=False,
+        node("Done", size=[76, 76], pos=[430, 58], active=False,
              comps=[image("Atlas/CommonAtlas:icon_tick", aspect=True)]),
     ])
 
 
 def offer_wall_view():
-    top = node("Top", size=[0, 360], anchors=([0, 1], [1, 1]), pivot=[0.5, 1], pos=[0, 0],
+    top = node("Top", size=[0, 330], anchors=([0, 1], [1, 1]), pivot=[0.5, 1], pos=[0, 0],
                comps=[image("Atlas/CommonAtlas:white", ray=True, color="#3B6FD8")], children=[
         node("Shine", size=[0, 120], anchors=([0, 0], [1, 0]), pivot=[0.5, 0], pos=[0, 0],
              comps=[image("Atlas/CommonAtlas:white", color="#2C57B233")]),
@@ -160,7 +164,7 @@ def offer_wall_view():
         node("Sub", size=[900, 60], pos=[0, -40],
              comps=[text("Complete an offer, earn tokens, exchange them for gems", 34,
                          "#E4EEFF", min_size=18)]),
-        node("Earned", size=[700, 56], pos=[0, -110],
+        node("Earned", size=[700, 56], pos=[0, -100],
              comps=[text("", 34, "#FFE66B", outline="#7A4A1E", min_size=18)]),
         node("BtnClose", size=[120, 120], pos=[450, 60],
              comps=[image("Atlas/CommonAtlas:btn_round_red", ray=True), button(scale=0.92)],
@@ -169,19 +173,21 @@ def offer_wall_view():
         node("Coin", size=[110, 110], pos=[-450, 60],
              comps=[image("Atlas/CommonAtlas:icon_star", aspect=True)]),
     ])
-    lst = node("List", size=[1000, 1380], pos=[0, -130],
+    lst = node("List", size=[1000, 1560], pos=[0, -165],
                comps=[image("Atlas/CommonAtlas:white", ray=True, color="#00000000"),
                       {"type": "RectMask"},
                       {"type": "ScrollRect", "_Content": "List/Content"}], children=[
-        node("Content", size=[1000, 1380], anchors=([0.5, 1], [0.5, 1]), pivot=[0.5, 1],
+        node("Content", size=[1000, 1560], anchors=([0.5, 1], [0.5, 1]), pivot=[0.5, 1],
              pos=[0, 0], comps=[{"type": "VerticalLayoutGroup", "paddingTop": 24,
                                  "paddingBottom": 40, "spacing": 22}],
              children=[offer_row()]),
     ])
+    # Shown while it has something to say (the code switches it on).
     status = node("Status", size=[0, 150], anchors=([0, 0], [1, 0]), pivot=[0.5, 0], pos=[0, 0],
-                  comps=[image("Atlas/CommonAtlas:white", color="#FFFFFFE6")], children=[
-        node("Text", size=[980, 90], pos=[0, 0],
-             comps=[text("", 38, "#2E6B1F", min_size=18)]),
+                  active=False, comps=[image("Atlas/CommonAtlas:white", color="#2E6B1F")],
+                  children=[
+        node("Text", size=[980, 100], pos=[0, 0],
+             comps=[text("", 38, "#FFFFFF", wrap=True, min_size=18)]),
     ])
     back = node("Backdrop", size=[0, 0], anchors=FULL,
                 comps=[image("Atlas/CommonAtlas:white", ray=True, color="#EAF2FF")])
