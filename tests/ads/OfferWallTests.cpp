@@ -194,6 +194,146 @@ TEST(PhoneFacts, DesktopFactsComeFromTheEnvironmentAndFallBackOnlyWhenUnreadable
     tzset();
 }
 
+// --- the provider wrapper on a scripted SDK ---------------------------------------------------
+
+class FakePlacement final : public IOfferWallPlacement {
+public:
+    bool ready = false;
+    bool available = false;
+    int requests = 0;
+    int shows = 0;
+    std::string GetName() const override { return "Offerwall"; }
+    void RequestContent() override { ++requests; }
+    bool IsContentReady() const override { return ready; }
+    bool IsContentAvailable() const override { return available; }
+    void ShowContent() override { ++shows; }
+};
+
+class FakeWallSdk final : public IOfferWallSdk {
+public:
+    std::shared_ptr<FakePlacement> placement = std::make_shared<FakePlacement>();
+    std::string key;
+    std::string user;
+    void SetListener(IOfferWallListener*) override {}
+    void Connect(const std::string& sdkKey) override { key = sdkKey; }
+    bool IsConnected() const override { return !key.empty(); }
+    void SetUserId(const std::string& userId) override { user = userId; }
+    std::shared_ptr<IOfferWallPlacement> CreatePlacement(const std::string&) override {
+        return placement;
+    }
+};
+
+TEST(TapjoyWrapper, ShowsOnlyReadyAvailableContentAndPreloadsTheNext) {
+    FakeWallSdk sdk;
+    SetOfferWallSdk(&sdk);
+    TapjoyOfferWallManager::DestroyInstance();
+    ServerDataManager::Instance().UserId = "uid-7";
+    TapjoyOfferWallManager& wall = TapjoyOfferWallManager::Instance();
+    std::vector<bool> reports;
+    auto record = [&reports](bool shown) { reports.push_back(shown); };
+
+    wall.Init("sdk-key", "Offerwall");
+    EXPECT_EQ(sdk.key, "sdk-key");
+    wall.ShowOfferWall(record);  // not connected yet: no placement
+    EXPECT_EQ(reports, std::vector<bool>{false});
+
+    wall.HandleConnectSuccess();
+    EXPECT_EQ(sdk.user, "uid-7");
+    EXPECT_EQ(sdk.placement->requests, 1);
+    wall.ShowOfferWall(record);  // requested, not ready: asks again
+    EXPECT_EQ(sdk.placement->requests, 2);
+
+    sdk.placement->ready = true;
+    wall.ShowOfferWall(record);  // ready but nothing to offer: no new request
+    EXPECT_EQ(sdk.placement->requests, 2);
+    EXPECT_EQ(sdk.placement->shows, 0);
+
+    sdk.placement->available = true;
+    wall.ShowOfferWall(record);
+    EXPECT_EQ(sdk.placement->shows, 1);
+    EXPECT_EQ(sdk.placement->requests, 3);
+    wall.HandlePlacementContentShow("Offerwall");
+    wall.HandlePlacementContentDismiss("Offerwall");
+    EXPECT_EQ(sdk.placement->requests, 5);
+    wall.ShowOfferWall(nullptr);  // a null callback is skipped
+    EXPECT_EQ(reports, (std::vector<bool>{false, false, false, true}));
+
+    TapjoyOfferWallManager::DestroyInstance();
+    ServerDataManager::DestroyInstance();
+    SetOfferWallSdk(nullptr);
+}
+
+// The local wall's own lifecycle, its events on the SDK's thread.
+TEST(LocalOfferWallSdk, ConnectsWithAKeyAndHasContentOnlyAfterARequest) {
+    struct Recorder final : IOfferWallListener {
+        std::mutex mutex;
+        std::vector<std::string> events;
+        std::thread::id thread;
+        void Add(std::string e) {
+            std::lock_guard lock(mutex);
+            events.push_back(std::move(e));
+            thread = std::this_thread::get_id();
+        }
+        void OnConnectSuccess() override { Add("connected"); }
+        void OnConnectFailure() override { Add("connect failed"); }
+        void OnRequestSuccess(const std::string& p) override { Add("request " + p); }
+        void OnRequestFailure(const std::string& p, const std::string& e) override {
+            Add("request failed " + p + ": " + e);
+        }
+        void OnContentReady(const std::string& p) override { Add("ready " + p); }
+        void OnContentShow(const std::string& p) override { Add("show " + p); }
+        void OnContentDismiss(const std::string& p) override { Add("dismiss " + p); }
+    } recorder;
+    LocalOfferWall wall(LocalOfferWallSettings{});
+    wall.SetListener(&recorder);
+    auto placement = wall.CreatePlacement("Wall");
+    placement->RequestContent();
+    wall.Connect("");
+    wall.Flush();
+    EXPECT_FALSE(wall.IsConnected());
+    EXPECT_FALSE(placement->IsContentReady());
+    wall.Connect("key");
+    placement->RequestContent();
+    wall.Flush();
+    EXPECT_TRUE(placement->IsContentReady());
+    EXPECT_TRUE(placement->IsContentAvailable());
+    // Without a picture the wall is dismissed at once; shown content is used up.
+    placement->ShowContent();
+    wall.Flush();
+    EXPECT_FALSE(placement->IsContentReady());
+    EXPECT_EQ(recorder.events,
+              (std::vector<std::string>{"request failed Wall: not connected", "connect failed",
+                                        "connected", "request Wall", "ready Wall", "show Wall",
+                                        "dismiss Wall"}));
+    EXPECT_NE(recorder.thread, std::this_thread::get_id());
+    EXPECT_EQ(wall.Offers().size(), LocalOfferWallSettings::SampleOffers().size());
+    wall.SetListener(nullptr);
+}
+
+TEST(LocalOfferWallSdk, SettingsReadOnlyWellFormedOffers) {
+    const json doc = json::parse(R"({
+        "CallbackUrl": "http://127.0.0.1:9/cb", "ProviderSecret": "s",
+        "Offers": [
+          {"Id": "a", "Title": "Reach level 5 in a sample game", "Tokens": 40},
+          {"Id": "a", "Title": "A second a", "Tokens": 5},
+          {"Id": "b", "Title": "No tokens"},
+          {"Id": "c", "Title": "Too many", "Tokens": 1000000},
+          {"Id": "has space", "Title": "Bad id", "Tokens": 5},
+          {"Title": "No id", "Tokens": 5},
+          "not an object",
+          {"Id": "d", "Title": "Fine", "Tokens": 7, "Detail": "x", "Icon": "Atlas/A:b"}
+        ]})");
+    const LocalOfferWallSettings s = LocalOfferWallSettings::FromJson(doc, {});
+    EXPECT_EQ(s.callbackUrl, "http://127.0.0.1:9/cb");
+    ASSERT_EQ(s.offers.size(), 2u);
+    EXPECT_EQ(s.offers[0].id, "a");
+    EXPECT_EQ(s.offers[0].tokens, 40);
+    EXPECT_EQ(s.offers[1].id, "d");
+    // No usable offer leaves the list empty, and the wall then shows its samples.
+    EXPECT_EQ(LocalOfferWallSettings::FromJson(json{{"Offers", json::array()}}, {}).offers.size(),
+              0u);
+}
+
 // --- the game against the real server --------------------------------------------------------
 
 class FakeFacts final : public IDeviceFacts {
