@@ -20,6 +20,7 @@
 #include "engine/driver/Driver.h"
 #include "engine/render/MediaComponents.h"
 #include "numbers/RandomUtils.h"
+#include "balloon/CraftingComponents.h"
 #include "islands/IslandComponents.h"
 #include "quiz/QuizView.h"
 #include "screens/ScreenComponents.h"
@@ -148,6 +149,7 @@ int main(int argc, char** argv) {
         bz::RegisterScreenComponents();
         bz::RegisterIslandComponents();
         bz::RegisterQuizComponents();
+        bz::RegisterCraftingComponents();
         return RunTheGame(o, dataDir);
     }
     bz::InitLog(dataDir);

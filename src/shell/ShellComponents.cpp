@@ -9,6 +9,7 @@
 #include "shell/FloatingText.h"
 #include "shell/GameManager.h"
 #include "shell/GuiWindow.h"
+#include "shell/GuideView.h"
 #include "shell/LoadingViews.h"
 #include "shell/NodeCopy.h"
 #include "shell/ProgressBar.h"
@@ -26,6 +27,8 @@ void RegisterShellComponents() {
     RegisterComponent<LoadingView>("LoadingView");
     RegisterComponent<CommonLoadingView>("CommonLoadingView");
     RegisterComponent<GuiWindow>("GuiWindow");
+    RegisterComponent<GuideView>("GuideView");
+    RegisterComponent<GuideHint>("GuideHint");
     // Scene objects and widgets.
     RegisterComponent<Toast>("Toast");
     RegisterComponent<CloudTransition>("CloudTransition");
