@@ -432,10 +432,10 @@ protected:
     }
 
     void SetUp() override {
-        PersistenceManager::Instance().Configure(
-            std::make_unique<MemoryPrefsStore>(),
-            std::filesystem::temp_directory_path() / "bz_offer_wall",
-            "0123456789abcdef0123456789abcdef");
+        const auto data = std::filesystem::temp_directory_path() / "bz_offer_wall";
+        std::filesystem::create_directories(data);
+        PersistenceManager::Instance().Configure(std::make_unique<MemoryPrefsStore>(), data,
+                                                 "0123456789abcdef0123456789abcdef");
         ResetState();
         // The hooks live on the instances the reset made again.
         InstallAdsServices();
