@@ -7,6 +7,7 @@
 #include "network/NetLog.h"
 #include "network/ServerDataManager.h"
 #include "network/ServerRequests.h"
+#include "numbers/JsonLimits.h"
 #include "persistence/CommonDataCollection.h"
 
 namespace bz {
@@ -72,7 +73,13 @@ void Client::RefreshTokens(std::function<void(bool)> callbcak) {
     request.ConfigHttpHeader(true, CommonDataCollection::SessionToken().value_or(""));
     request.Request(
         [callbcak, uid](RequestOutput output) {
-            const nlohmann::json answer = nlohmann::json::parse(output.output, nullptr, false);
+            // A balance answer is a few dozen bytes; nothing deep or big is one.
+            nlohmann::json answer;
+            try {
+                answer = ParseJsonLimited(output.output, 4, 4096);
+            } catch (const JsonLimitError&) {
+                answer = nlohmann::json();
+            }
             auto count = [&answer](const char* name) -> std::optional<int32_t> {
                 auto it = answer.is_object() ? answer.find(name) : answer.end();
                 if (!answer.is_object() || it == answer.end() || !it->is_number_integer() ||

@@ -341,7 +341,8 @@ IHttpClient& LocalOfferWall::Http() {
         s.requestTimeoutSeconds = settings_.requestTimeoutSeconds;
         s.connectTimeoutSeconds = std::min(settings_.requestTimeoutSeconds, 10);
         s.caFile = settings_.caFile;
-        s.maxResponseBytes = 64 * 1024;
+        // The server's answer to a credit is a few dozen bytes.
+        s.maxResponseBytes = 4096;
         http_ = MakeCurlHttpClient(s);
     }
     return *http_;
