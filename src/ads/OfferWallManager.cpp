@@ -140,7 +140,8 @@ public:
         Main([](TapjoyOfferWallManager& m) { m.HandleConnectFailure(); });
     }
     void OnRequestSuccess(const std::string& placement) override {
-        Main([placement](TapjoyOfferWallManager& m) { m.HandlePlacementRequestSuccess(placement); });
+        Main(
+            [placement](TapjoyOfferWallManager& m) { m.HandlePlacementRequestSuccess(placement); });
     }
     void OnRequestFailure(const std::string& placement, const std::string& error) override {
         Main([placement, error](TapjoyOfferWallManager& m) {
@@ -154,9 +155,8 @@ public:
         Main([placement](TapjoyOfferWallManager& m) { m.HandlePlacementContentShow(placement); });
     }
     void OnContentDismiss(const std::string& placement) override {
-        Main([placement](TapjoyOfferWallManager& m) {
-            m.HandlePlacementContentDismiss(placement);
-        });
+        Main(
+            [placement](TapjoyOfferWallManager& m) { m.HandlePlacementContentDismiss(placement); });
     }
 
 private:

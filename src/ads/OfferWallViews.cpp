@@ -159,8 +159,8 @@ void OfferWallView::RefreshRow(const OfferWallOffer& offer) {
     SetText(label, done ? "DONE" : pending ? "..." : fmt::format("{0} tokens", offer.tokens));
     if (label) {
         // The outline follows the button: grey when done, green to do.
-        label->outline.color = done ? Color{0.35f, 0.39f, 0.47f, 1.0f}
-                                    : Color{0.18f, 0.42f, 0.12f, 1.0f};
+        label->outline.color =
+            done ? Color{0.35f, 0.39f, 0.47f, 1.0f} : Color{0.18f, 0.42f, 0.12f, 1.0f};
     }
     if (Node* tick = row->Find("Done")) {
         tick->SetActive(done);
@@ -202,10 +202,16 @@ void OfferWallView::OnCredited(const std::string& offerId, OfferCredit result) {
                 ShowStatus(fmt::format(fmt::runtime(CreditedText), offer.tokens));
                 SetText(_Earned, fmt::format("Earned now: {0} tokens", earned));
                 break;
-            case OfferCredit::AlreadyCredited: ShowStatus(AlreadyText); break;
-            case OfferCredit::NoUser: ShowStatus(NoUserText); break;
+            case OfferCredit::AlreadyCredited:
+                ShowStatus(AlreadyText);
+                break;
+            case OfferCredit::NoUser:
+                ShowStatus(NoUserText);
+                break;
             case OfferCredit::Refused:
-            case OfferCredit::NetworkError: ShowStatus(FailedText); break;
+            case OfferCredit::NetworkError:
+                ShowStatus(FailedText);
+                break;
         }
     }
 }

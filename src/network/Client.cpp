@@ -92,9 +92,8 @@ void Client::RefreshTokens(std::function<void(bool)> callbcak) {
             const auto sum = count("credits_sum");
             auto owner = answer.is_object() ? answer.find("uid") : answer.end();
             // A balance of someone else (a login in between) must not show as this user's.
-            const bool ours = answer.is_object() && owner != answer.end() &&
-                              owner->is_string() && *owner == uid &&
-                              ServerDataManager::Instance().UserId == uid;
+            const bool ours = answer.is_object() && owner != answer.end() && owner->is_string() &&
+                              *owner == uid && ServerDataManager::Instance().UserId == uid;
             if (!credits || !sum || !ours) {
                 netlog::Network("token balance answer unusable; the balance stays");
                 if (callbcak) {
@@ -126,8 +125,7 @@ void Client::ReportUserActiveEvent() {
     request.Request(nullptr, nullptr);
 }
 
-void Client::LocationServiceInterface(
-    std::function<void(std::optional<LocationOutput>)> callbcak) {
+void Client::LocationServiceInterface(std::function<void(std::optional<LocationOutput>)> callbcak) {
     LocationRequest request;
     request.ConfigHttpHeader(false, {});
     request.ConfigHttpDomain(false);
@@ -141,7 +139,9 @@ void Client::LocationServiceInterface(
                 callbcak(std::move(result));
             }
         },
-        [](NetworkError error) { netlog::Network("Error message: " + error.message.value_or("")); });
+        [](NetworkError error) {
+            netlog::Network("Error message: " + error.message.value_or(""));
+        });
 }
 
 }  // namespace bz

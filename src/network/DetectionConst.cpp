@@ -16,13 +16,20 @@ constexpr DetectionTexts kSets[] = {
 
 std::string_view StateErrorName(StateError error) {
     switch (error) {
-        case StateError::Nil: return "Nil";
-        case StateError::Network: return "Network";
-        case StateError::Vpn: return "Vpn";
-        case StateError::Emulator: return "Emulator";
-        case StateError::TimeZone: return "TimeZone";
-        case StateError::Country: return "Country";
-        case StateError::OK: return "OK";
+        case StateError::Nil:
+            return "Nil";
+        case StateError::Network:
+            return "Network";
+        case StateError::Vpn:
+            return "Vpn";
+        case StateError::Emulator:
+            return "Emulator";
+        case StateError::TimeZone:
+            return "TimeZone";
+        case StateError::Country:
+            return "Country";
+        case StateError::OK:
+            return "OK";
     }
     return "?";
 }
@@ -30,11 +37,15 @@ std::string_view StateErrorName(StateError error) {
 const DetectionTexts* DetectionTextsFor(StateError error) {
     switch (error) {
         case StateError::Network:
-        case StateError::Vpn: return &kSets[0];
-        case StateError::Emulator: return &kSets[1];
+        case StateError::Vpn:
+            return &kSets[0];
+        case StateError::Emulator:
+            return &kSets[1];
         case StateError::TimeZone:
-        case StateError::Country: return &kSets[2];
-        default: return nullptr;
+        case StateError::Country:
+            return &kSets[2];
+        default:
+            return nullptr;
     }
 }
 

@@ -27,9 +27,8 @@ StateError EvaluateDeviceCheck(const LocationOutput* r, const GameSwitchConfig& 
     if (switches.CountryCheck && r->countryCode != device.country) {
         return StateError::Country;
     }
-    if (switches.TimezoneCheck &&
-        std::fabs(RoundHalfToEven(r->offset / 3600.0) - static_cast<double>(device.timeZone)) >
-            2.0) {
+    if (switches.TimezoneCheck && std::fabs(RoundHalfToEven(r->offset / 3600.0) -
+                                            static_cast<double>(device.timeZone)) > 2.0) {
         return StateError::TimeZone;
     }
     if (switches.SimulatorCheck && device.emulator) {

@@ -13,7 +13,7 @@ namespace bz {
 
 // What the device says about itself.
 struct DeviceCheckFacts final {
-    std::string country;  // the locale's country, upper case
+    std::string country;   // the locale's country, upper case
     int32_t timeZone = 0;  // standard UTC offset in whole hours
     bool emulator = false;
 };

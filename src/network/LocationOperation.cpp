@@ -78,13 +78,16 @@ bool ReadMember(const json& doc, const char* name, T& out) {
         return true;
     }
     if constexpr (std::is_same_v<T, std::string>) {
-        if (!it->is_string()) return false;
+        if (!it->is_string())
+            return false;
         out = it->get<std::string>();
     } else if constexpr (std::is_same_v<T, bool>) {
-        if (!it->is_boolean()) return false;
+        if (!it->is_boolean())
+            return false;
         out = it->get<bool>();
     } else {
-        if (!it->is_number()) return false;
+        if (!it->is_number())
+            return false;
         out = it->get<double>();
     }
     return true;

@@ -155,8 +155,8 @@ void AndroidToolHelper::CloseShake() {
 }
 
 void AndroidToolHelper::Share(const std::string& shareText, const std::string& subject) {
-    spdlog::info("phone: no share sheet on this device; \"{}\" ({} characters) not shared",
-                 subject, shareText.size());
+    spdlog::info("phone: no share sheet on this device; \"{}\" ({} characters) not shared", subject,
+                 shareText.size());
 }
 
 void AndroidToolHelper::SetFacts(const IPhoneFacts* facts) {

@@ -64,11 +64,16 @@ bool ReadOffer(const json& item, OfferWallOffer& offer) {
 
 const char* OfferCreditName(OfferCredit credit) {
     switch (credit) {
-        case OfferCredit::Credited: return "Credited";
-        case OfferCredit::AlreadyCredited: return "AlreadyCredited";
-        case OfferCredit::Refused: return "Refused";
-        case OfferCredit::NetworkError: return "NetworkError";
-        case OfferCredit::NoUser: return "NoUser";
+        case OfferCredit::Credited:
+            return "Credited";
+        case OfferCredit::AlreadyCredited:
+            return "AlreadyCredited";
+        case OfferCredit::Refused:
+            return "Refused";
+        case OfferCredit::NetworkError:
+            return "NetworkError";
+        case OfferCredit::NoUser:
+            return "NoUser";
     }
     return "?";
 }
@@ -83,10 +88,10 @@ std::vector<OfferWallOffer> LocalOfferWallSettings::SampleOffers() {
          "Atlas/AnimalAtlas:rabbit"},
         {"sample-trailer", "Watch a sample trailer to the end", "A 30-second video", 10,
          "Atlas/AnimalAtlas:penguin"},
-        {"sample-farm-3", "Build a farm to level 3 in a sample game",
-         "Plant, harvest and upgrade", 80, "Atlas/AnimalAtlas:cow"},
-        {"sample-newsletter", "Sign up for a sample newsletter", "Confirm your e-mail address",
-         30, "Atlas/AnimalAtlas:parrot"},
+        {"sample-farm-3", "Build a farm to level 3 in a sample game", "Plant, harvest and upgrade",
+         80, "Atlas/AnimalAtlas:cow"},
+        {"sample-newsletter", "Sign up for a sample newsletter", "Confirm your e-mail address", 30,
+         "Atlas/AnimalAtlas:parrot"},
         {"sample-cards-3", "Win 3 matches in a sample card game", "Any mode counts", 120,
          "Atlas/AnimalAtlas:fox"},
         {"sample-city-7", "Reach day 7 in a sample city builder", "Log in on seven days", 150,
@@ -116,8 +121,9 @@ LocalOfferWallSettings LocalOfferWallSettings::FromJson(const json& doc,
             if (ReadOffer(item, offer) && ids.insert(offer.id).second) {
                 offers.push_back(std::move(offer));
             } else {
-                spdlog::warn("offer wall: an offer without a unique Id, a Title and 1 to 100000 "
-                             "Tokens is skipped");
+                spdlog::warn(
+                    "offer wall: an offer without a unique Id, a Title and 1 to 100000 "
+                    "Tokens is skipped");
             }
         }
         if (!offers.empty()) {
@@ -199,7 +205,8 @@ void LocalOfferWall::Worker() {
 
 void LocalOfferWall::Flush() {
     std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return stop_ || (events_.empty() && !busy_ && callsInFlight_ == 0); });
+    idle_.wait(lock,
+               [this] { return stop_ || (events_.empty() && !busy_ && callsInFlight_ == 0); });
 }
 
 void LocalOfferWall::SetListener(IOfferWallListener* listener) {
@@ -385,10 +392,11 @@ void LocalOfferWall::CompleteOffer(const std::string& offerId, CreditDone done) 
         pending_.insert({user, offerId});
         ++callsInFlight_;
     }
-    const std::string body = json{{"transaction_id", TransactionId(user, offerId)},
-                                  {"uid", user},
-                                  {"amount", offer->tokens}}
-                                 .dump();
+    const std::string body = json{
+        {"transaction_id", TransactionId(user, offerId)},
+        {"uid", user},
+        {"amount",
+         offer->tokens}}.dump();
     HttpRequestData request;
     request.url = settings_.callbackUrl;
     request.method = HttpMethod::Post;
@@ -407,8 +415,8 @@ void LocalOfferWall::CompleteOffer(const std::string& offerId, CreditDone done) 
                     answer.is_object() && answer.value("status", json()).is_string()
                         ? answer["status"].get<std::string>()
                         : "";
-                credit = status == "duplicate" ? OfferCredit::AlreadyCredited
-                                               : OfferCredit::Credited;
+                credit =
+                    status == "duplicate" ? OfferCredit::AlreadyCredited : OfferCredit::Credited;
                 if (answer.is_object() && answer.value("credits", json()).is_number_integer()) {
                     balance = answer["credits"].get<int32_t>();
                 }

@@ -14,6 +14,7 @@
 
 #include "ScreensFixture.h"
 #include "ServerTestSupport.h"
+#include "ads/AdsServices.h"
 #include "ads/LocalAdsHost.h"
 #include "ads/LocalOfferWallHost.h"
 #include "ads/MainThreadDispatcher.h"
@@ -21,7 +22,6 @@
 #include "ads/OfferWallViews.h"
 #include "ads/TopOnAdManager.h"
 #include "ads/VideoLoadingManager.h"
-#include "ads/AdsServices.h"
 #include "engine/Node.h"
 #include "engine/Ui.h"
 #include "engine/backend/headless/HeadlessRenderer.h"
@@ -636,8 +636,8 @@ TEST_F(OfferWallGame, TheRuleOrderDecidesEachOutcome) {
         return s;
     };
     auto geo = [](const char* code, int offset, bool proxy = false, bool hosting = false) {
-        return json{{"countryCode", code}, {"offset", offset}, {"proxy", proxy},
-                    {"hosting", hosting}};
+        return json{
+            {"countryCode", code}, {"offset", offset}, {"proxy", proxy}, {"hosting", hosting}};
     };
     const Case cases[] = {
         {"proxy", geo("DE", 3600, true), all, "DE", 1, false, StateError::Vpn},
@@ -803,7 +803,8 @@ TEST_F(OfferWallGame, ListedPlacementsShowTheWallOnlyForAPassedCheck) {
     // The rewarded video of a listed placement: the wall, and the reward when it reports.
     int completed = 0;
     bool flag = false;
-    AdsService().PlayAds("Video_MainFreeGems", [&](bool f) { ++completed, flag = f; }, nullptr);
+    AdsService().PlayAds(
+        "Video_MainFreeGems", [&](bool f) { ++completed, flag = f; }, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return completed == 1; }));
     EXPECT_TRUE(flag);
     EXPECT_TRUE(IsOpen(WindowID::OfferWallView)) << Run("windows");
@@ -813,7 +814,8 @@ TEST_F(OfferWallGame, ListedPlacementsShowTheWallOnlyForAPassedCheck) {
 
     // A placement the server does not list plays its video.
     video.ready = true;
-    AdsService().PlayAds("Video_MainFreeCoins", [&](bool) { ++completed; }, nullptr);
+    AdsService().PlayAds(
+        "Video_MainFreeCoins", [&](bool) { ++completed; }, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return completed == 2; }));
     EXPECT_EQ(video.shows, 1);
     EXPECT_FALSE(IsOpen(WindowID::OfferWallView));
@@ -826,7 +828,8 @@ TEST_F(OfferWallGame, ListedPlacementsShowTheWallOnlyForAPassedCheck) {
 
     // With the check at Vpn the listed placement plays a normal video.
     OfferWallManager::ErrorType = StateError::Vpn;
-    AdsService().PlayAds("Video_MainFreeGems", [&](bool) { ++completed; }, nullptr);
+    AdsService().PlayAds(
+        "Video_MainFreeGems", [&](bool) { ++completed; }, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return completed == 3; }));
     EXPECT_EQ(video.shows, 2);
     EXPECT_FALSE(IsOpen(WindowID::OfferWallView));
@@ -891,16 +894,15 @@ TEST_F(OfferWallGame, AnOfferOnTheWallBecomesGemsOnce) {
 
     // A replayed callback and a forged one credit nothing.
     const std::string uid = ServerDataManager::Instance().UserId;
-    const std::string replay =
-        json{{"transaction_id", LocalOfferWall::TransactionId(uid, "sample-level-5")},
-             {"uid", uid},
-             {"amount", 40}}
-            .dump();
+    const std::string replay = json{
+        {"transaction_id", LocalOfferWall::TransactionId(uid, "sample-level-5")},
+        {"uid", uid},
+        {"amount", 40}}.dump();
     auto http = server->Client();
-    auto again = http.Post(LocalOfferWallConfig::CallbackRoute,
-                           {{"X-Signature", LocalOfferWall::SignBody(srv::test::kProviderSecret,
-                                                                     replay)}},
-                           replay, "application/json");
+    auto again =
+        http.Post(LocalOfferWallConfig::CallbackRoute,
+                  {{"X-Signature", LocalOfferWall::SignBody(srv::test::kProviderSecret, replay)}},
+                  replay, "application/json");
     ASSERT_TRUE(again);
     EXPECT_EQ(json::parse(again->body)["status"], "duplicate");
     const std::string forged =
