@@ -10,6 +10,7 @@
 #include "engine/Assets.h"
 #include "network/ClientBaseRequest.h"
 #include "network/NetworkConfig.h"
+#include "numbers/ProcessState.h"
 
 namespace bz {
 namespace {
@@ -70,6 +71,8 @@ LocalOfferWall& LocalWall() {
 LocalOfferWall& ResetLocalWall(const LocalOfferWallSettings& settings) {
     wall.reset();
     wall = std::make_unique<LocalOfferWall>(settings);
+    // Registered with the wall, so a fresh process stops it before the managers it feeds go.
+    AddProcessReset(&wall, [] { DropLocalWall(); });
     wall->SetPresenter(&OfferWallPresenter::Instance());
     spdlog::info("offer wall: local offer wall with {} offers, credits at {}",
                  wall->Offers().size(), UrlWithoutQuery(settings.callbackUrl));

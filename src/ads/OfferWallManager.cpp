@@ -11,6 +11,7 @@
 #include "network/Client.h"
 #include "network/DetectionRule.h"
 #include "network/ServerDataManager.h"
+#include "numbers/ProcessState.h"
 #include "persistence/CommonDataCollection.h"
 #include "platform/AndroidToolHelper.h"
 #include "shell/UIManager.h"
@@ -20,6 +21,7 @@ namespace bz {
 namespace {
 
 IOfferWallSdk* installedSdk = nullptr;
+const bool kForgetsSdk = (AddProcessReset(&installedSdk, [] { installedSdk = nullptr; }), true);
 
 std::string Upper(std::string text) {
     for (char& c : text) {
@@ -46,6 +48,13 @@ public:
 }  // namespace
 
 StateError OfferWallManager::ErrorType = StateError::Nil;
+namespace {
+// Each run starts without a result.
+const bool kForgetsOutcome =
+    (AddProcessReset(&OfferWallManager::ErrorType,
+                     [] { OfferWallManager::ErrorType = StateError::Nil; }),
+     true);
+}  // namespace
 
 IOfferWallSdk& OfferWallSdk() {
     return installedSdk ? *installedSdk : LocalWall();

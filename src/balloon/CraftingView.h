@@ -10,6 +10,7 @@
 
 #include "balloon/BalloonGroupData.h"
 #include "engine/Signal.h"
+#include "rules/MessageBus.h"
 #include "engine/Tween.h"
 #include "shell/GuiWindow.h"
 #include "tables/AnimalCSVAutoModel.h"
@@ -128,6 +129,8 @@ private:
     Subscription downSub;
     Subscription moveSub;
     Subscription upSub;
+    BusSubscription collisionSub;
+    BusSubscription resetSub;
     Tween fillTween;
     Tween outlineTween;
     Sequence successSequence;

@@ -9,6 +9,7 @@
 #include "engine/Assets.h"
 #include "network/NetworkConfig.h"
 #include "numbers/JsonLimits.h"
+#include "numbers/ProcessState.h"
 
 namespace bz {
 namespace {
@@ -16,6 +17,13 @@ namespace {
 using nlohmann::json;
 
 std::optional<LocationServiceSettings> overrideSettings;
+// A fresh process asks the asset and the environment again, with fresh domain scores.
+const bool kForgetsLocation = (AddProcessReset(&overrideSettings,
+                                               [] {
+                                                   overrideSettings.reset();
+                                                   LocationRequest::ResetDomainScores();
+                                               }),
+                               true);
 
 // Geolocation answers are a few hundred bytes; anything far bigger is not one.
 constexpr size_t kMaxAnswerBytes = 64 * 1024;

@@ -7,12 +7,16 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "numbers/ProcessState.h"
+#include "platform/DesktopFacts.h"
+
 namespace bz::PlatformUtils {
 namespace {
 
 constexpr const char* kNoCountry = "CN";
 
 const IPhoneFacts* installed = nullptr;
+const bool kForgetsFacts = (AddProcessReset(&installed, [] { installed = nullptr; }), true);
 
 const IPhoneFacts& Facts() {
     static const DesktopPhoneFacts desktop;
@@ -72,16 +76,12 @@ std::string CountryOfLocale(const std::string& locale) {
 }
 
 std::optional<std::string> DesktopPhoneFacts::LocaleCountry() const {
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        if (const char* value = Env(name)) {
-            const std::string country = CountryOfLocale(value);
-            if (country.empty()) {
-                return std::nullopt;
-            }
-            return country;
-        }
+    const std::string country =
+        CountryOfLocale(DesktopEnvironment({"LC_ALL", "LC_MESSAGES", "LANG"}));
+    if (country.empty()) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return country;
 }
 
 std::optional<std::string> DesktopPhoneFacts::NetworkCountry() const {

@@ -35,6 +35,7 @@
 #include "network/NetworkSession.h"
 #include "network/ServerDataManager.h"
 #include "network/ServerRequests.h"
+#include "numbers/ProcessState.h"
 #include "numbers/RandomUtils.h"
 #include "numbers/TimeUtils.h"
 #include "persistence/CollectionCatalog.h"
@@ -389,25 +390,9 @@ private:
     spdlog::level::level_enum level_;
 };
 
+// A fresh process: every singleton, service slot, static holder and the clock forgotten.
 void ResetState() {
-    ResetAdsState();
-    ResetCollectionInstances();
-    AnimalDataManager::DestroyInstance();
-    PlayerDataManager::DestroyInstance();
-    BuildingDataManager::DestroyInstance();
-    CurrencyDataManager::DestroyInstance();
-    MessageBus::DestroyInstance();
-    ServerDataManager::DestroyInstance();
-    GameConfigHelper::DestroyInstance();
-    LoginHelper::DestroyInstance();
-    RemoteConfigHolder::DestroyInstance();
-    NetworkManager::DestroyInstance();
-    LoginRequest::ResetDomainScores();
-    ExchangeRequest::ResetDomainScores();
-    UserActiveRequest::ResetDomainScores();
-    LocationRequest::ResetDomainScores();
-    TokensRequest::ResetDomainScores();
-    LocationConfig::SetOverride(std::nullopt);
+    ResetProcessState();
 }
 
 json Switches(bool vpn, bool country, bool timezone, bool simulator) {
@@ -434,9 +419,9 @@ protected:
     void SetUp() override {
         const auto data = std::filesystem::temp_directory_path() / "bz_offer_wall";
         std::filesystem::create_directories(data);
+        ResetState();
         PersistenceManager::Instance().Configure(std::make_unique<MemoryPrefsStore>(), data,
                                                  "0123456789abcdef0123456789abcdef");
-        ResetState();
         // The hooks live on the instances the reset made again.
         InstallAdsServices();
         SharedRandom().Seed(3);
