@@ -253,8 +253,8 @@ OfferWallPresenter& OfferWallPresenter::Instance() {
 }
 
 void RegisterOfferWallComponents() {
-    RegisterComponent<DetectionView>("DetectionView");
-    RegisterComponent<OfferWallView>("OfferWallView");
+    RegisterComponent<DetectionView>();
+    RegisterComponent<OfferWallView>();
 }
 
 }  // namespace bz
