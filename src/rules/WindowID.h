@@ -28,6 +28,8 @@ public:
     static constexpr const char* ReviewDialogView = "ReviewDialogView";
     static constexpr const char* DetectionView = "DetectionView";
     static constexpr const char* StarExchangeView = "StarExchangeView";
+    // The desktop's local offer wall.
+    static constexpr const char* OfferWallView = "OfferWallView";
     static constexpr const char* OfflineView = "OfflineView";
     static constexpr const char* SceneryView = "SceneryView";
     static constexpr const char* BuildingView = "BuildingView";
@@ -76,7 +78,6 @@ public:
     static constexpr const char* RESIDENT_INCOME = "Coins Per Tap ↑: {0}  Coins Per Sec ↑: {1}";
     static constexpr const char* EXCHANGE_MINIMUM = "You need a minimum of {0} gems to exchange!";
     static constexpr const char* EXCHANGE_CLAIMED = "You have claimed {0} gems!";
-    static constexpr const char* EXCHANGE_NOT_YET = "The gem exchange is not available yet.";
     static constexpr const char* SAVE_COPIED = "Save copied to the clipboard and to the backup file.";
     static constexpr const char* SAVE_COPIED_NO_FILE =
         "Save copied to the clipboard (the backup file could not be written).";
