@@ -34,6 +34,13 @@ void LoadingView::Update() {
 void LoadingView::OnLoadingComplete() {
     UIManager& ui = UIManager::Instance();
     ui.CloseWindow(WindowID::LoadingView, false);
+    // From here on some window is always open: whatever fails to open, the island and the
+    // board take over.
+    ui.SetBlankScreenFallback([] {
+        UIManager& manager = UIManager::Instance();
+        manager.OpenWindow(WindowID::PlanetUIView, UILayer::OVERLAY);
+        manager.OpenWindow(WindowID::MergeView, UILayer::OVERLAY);
+    });
     if (CommonDataCollection::IsNewUser()) {
         // The first-run values land together: a kill half-way must not leave a player who is
         // no longer new but has no pits.
