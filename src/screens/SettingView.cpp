@@ -26,6 +26,7 @@
 #include "rules/Messages.h"
 #include "screens/MergeView.h"
 #include "screens/ScreenUtils.h"
+#include "screens/StarExchangeView.h"
 #include "shell/SoundManager.h"
 #include "shell/UIManager.h"
 #include "shell/WindowID.h"
@@ -35,9 +36,6 @@ namespace {
 
 using ScreenUtils::SetActive;
 using ScreenUtils::SetText;
-
-// Until the exchange window lands, the button says so.
-constexpr const char* kExchangeNotYet = "The gem exchange is not available yet.";
 
 void Bind(Node* node, std::function<void()> onClick) {
     if (node) {
@@ -259,7 +257,8 @@ void SettingView::OnBtnOWClick() {
 }
 
 void SettingView::OnBtnExchangeClick() {
-    UIManager::Instance().ShowToast(kExchangeNotYet);
+    UIManager::Instance().CloseWindow(WindowID::SettingView);
+    StarExchangeView::Open();
 }
 
 void SettingView::OnUserIdClick() {

@@ -7,6 +7,7 @@
 #include "engine/DeviceInfo.h"
 #include "engine/Node.h"
 #include "engine/Ui.h"
+#include "network/ServerDataManager.h"
 #include "numbers/NodeExt.h"
 #include "numbers/NumberText.h"
 #include "persistence/CollectionCatalog.h"
@@ -102,15 +103,27 @@ TEST_F(Settings, TheUserIdIsEmptyBeforeALoginAndCopiedOnATap) {
     EXPECT_EQ(clipboard.GetText(), "8812734");
 }
 
-TEST_F(Settings, OfferWallAndExchangeSayTheyAreNotThereYet) {
+TEST_F(Settings, OfferWallSaysItIsNotThereYet) {
     Start();
     OpenSettings();
     Run("press SettingView/_BtnOW");
     EXPECT_EQ(LastToast(), "No ads available now!");
-    WaitOutToast();
+}
+
+TEST_F(Settings, TheExchangeButtonClosesSettingsAndOpensTheExchange) {
+    ServerDataManager::Instance().Tokens = 73;
+    Start();
+    OpenSettings();
     Run("press SettingView/_BtnExchange");
-    EXPECT_EQ(LastToast(), "The gem exchange is not available yet.");
-    EXPECT_TRUE(UIManager::Instance().IsWindowOpened("SettingView"));
+    Wait(0.5f);
+    EXPECT_FALSE(UIManager::Instance().IsWindowOpened("SettingView")) << Run("windows");
+    EXPECT_TRUE(UIManager::Instance().IsOpenAtLayer("StarExchangeView", 4)) << Run("windows");
+    EXPECT_EQ(Resolve("StarExchangeView/_StarsNum")->GetComponent<Text>()->text, "73");
+    EXPECT_EQ(Resolve("StarExchangeView/_GemsNum")->GetComponent<Text>()->text, "73");
+    Run("press StarExchangeView/_BtnClose");
+    Wait(0.5f);
+    EXPECT_FALSE(UIManager::Instance().IsWindowOpened("StarExchangeView"));
+    ServerDataManager::DestroyInstance();
 }
 
 TEST_F(Settings, TheNumberStyleChangesTheMenuCoinsAndNotTheStoredOnes) {
