@@ -18,6 +18,7 @@
 #include "rules/BuildingDataManager.h"
 #include "rules/GameServices.h"
 #include "rules/MessageBus.h"
+#include "screens/SettingView.h"
 #include "shell/ProgressBar.h"
 #include "shell/UIManager.h"
 #include "shell/WindowID.h"
@@ -157,9 +158,34 @@ void BuildingView::OnBtnUpgradeClick() {
     AnalyticsService().DesignEvent("Building_Upgrade", "Click");
     const int32_t buildingId = CommonDataCollection::BuildingId();
     BuildingDataManager& buildings = BuildingDataManager::Instance();
+    int32_t price = 0;
     try {
         if (buildings.IsMaxLevel(buildingId)) {
             return;  // nothing left to buy: no toast about gems
+        }
+        price = buildings.GetPriceByLevel(buildingId, buildings.GetBuildingData(buildingId).Level);
+    } catch (const std::exception& e) {
+        spdlog::error("BuildingView: upgrade of building {} failed: {}", buildingId, e.what());
+        return;
+    }
+    // No question when the gems are not there: the refusal comes at once.
+    if (CommonDataCollection::Gems() < price) {
+        Upgrade(buildingId);
+        return;
+    }
+    Ref<BuildingView> self(this);
+    ConfirmGemSpending(price, [self, buildingId] {
+        if (BuildingView* view = self.Get()) {
+            view->Upgrade(buildingId);
+        }
+    });
+}
+
+void BuildingView::Upgrade(int32_t buildingId) {
+    BuildingDataManager& buildings = BuildingDataManager::Instance();
+    try {
+        if (buildings.IsMaxLevel(buildingId)) {
+            return;
         }
         if (buildings.UpgradeBuilding(buildingId)) {
             if (_ProgressLight) {

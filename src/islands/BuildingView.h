@@ -58,6 +58,9 @@ public:
     std::string TypeName() const override { return "BuildingView"; }
 
 private:
+    // The upgrade itself, once any question about the gems was answered.
+    void Upgrade(int32_t buildingId);
+
     bool bound = false;
 };
 

@@ -16,6 +16,7 @@
 #include "rules/PlayerDataManager.h"
 #include "screens/MergeItems.h"
 #include "screens/ScreenUtils.h"
+#include "screens/SettingView.h"
 #include "shell/ResourcePool.h"
 #include "shell/UIManager.h"
 #include "shell/WindowID.h"
@@ -479,7 +480,14 @@ void MergeView::OnNxtBtnClick() {
 }
 
 void MergeView::OnCurrBtnClick() {
-    AnimalDataManager::Instance().BuyAnimal(focusLv);
+    const int32_t level = focusLv;
+    const int32_t gems = AnimalDataManager::Instance().GemPriceOfPurchase(level);
+    // No question when the gems are not there: the refusal comes at once.
+    if (gems > 0 && CommonDataCollection::Gems() >= gems) {
+        ConfirmGemSpending(gems, [level] { AnimalDataManager::Instance().BuyAnimal(level); });
+        return;
+    }
+    AnimalDataManager::Instance().BuyAnimal(level);
 }
 
 void MergeView::UpdateCraftingBtn() {

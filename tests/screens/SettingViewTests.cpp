@@ -22,6 +22,7 @@
 #include "shell/SoundManager.h"
 #include "shell/Toast.h"
 #include "shell/UIManager.h"
+#include "tables/AutoCsvReaderManager.h"
 
 namespace bz::test {
 namespace {
@@ -285,6 +286,36 @@ TEST_F(Settings, BigGemSpendingWaitsForAYesUnlessSwitchedOff) {
     Run("press UpgradeView/_Container/0/BtnGem");
     EXPECT_FALSE(UIManager::Instance().IsWindowOpened("ConfirmView"));
     EXPECT_EQ(CommonDataCollection::Gems(), gems - next);
+}
+
+TEST_F(Settings, TheBoardsGemPurchaseAsksFirstAndTooFewGemsAreRefusedAtOnce) {
+    Start();
+    CommonDataCollection::SetGemConfirmThreshold(1);
+    const int32_t cost = AutoCsvReaderManager::Instance().BaseCSVAutoModelNative().animal_gem_cost;
+    Run("press MergeView/_NxtBtn");  // level 3 of 5 unlocked: bought for gems
+    const int32_t gems = CommonDataCollection::Gems();
+    Run("press MergeView/_CurrBtn");
+    Wait(0.3f);
+    ASSERT_TRUE(UIManager::Instance().IsWindowOpened("ConfirmView"));
+    EXPECT_EQ(CommonDataCollection::Gems(), gems);
+    Run("press ConfirmView/_BtnNo");
+    Wait(0.4f);
+    EXPECT_EQ(PetsOnBoard(), 0u);
+    EXPECT_EQ(CommonDataCollection::Gems(), gems);
+
+    Run("press MergeView/_CurrBtn");
+    Wait(0.3f);
+    Run("press ConfirmView/_BtnYes");
+    Wait(0.4f);
+    EXPECT_EQ(PetsOnBoard(), 1u);
+    EXPECT_EQ(CommonDataCollection::Gems(), gems - cost);
+
+    CommonDataCollection::SetGems(cost - 1);
+    Run("press MergeView/_CurrBtn");
+    EXPECT_FALSE(UIManager::Instance().IsWindowOpened("ConfirmView"));
+    EXPECT_EQ(LastToast(), "You don't have enough gems!");
+    Wait(0.4f);
+    EXPECT_EQ(PetsOnBoard(), 1u);
 }
 
 }  // namespace
