@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <glm/gtc/constants.hpp>
 
 #include "ads/AdsServices.h"
@@ -112,6 +114,39 @@ void CraftingView::Awake() {
             Reset();
         }
     });
+    for (const char* name : {"Board", "Balloon", "ErrorPanel", "Burst"}) {
+        if (Node* node = GetNode().Find(name)) {
+            const std::string_view n(name);
+            const bool resize = n == "Board" || n == "Balloon";
+            boardLayout.push_back({Ref<Node>(node), node->LocalPosition(),
+                                   node->GetRect() ? node->GetRect()->sizeDelta : glm::vec2(0.0f),
+                                   resize && node->GetRect()});
+        }
+    }
+    insetSub = ui.onTopInsetChanged.Connect([this](float inset) { FitBoardBelowBanner(inset); });
+    FitBoardBelowBanner(ui.TopInset());
+}
+
+void CraftingView::FitBoardBelowBanner(float inset) {
+    // The top bar and the progress come down by the strip's height; the board's top edge
+    // follows them, its bottom edge takes part of the free room above the buttons.
+    constexpr float kFreeBelow = 110.0f;
+    const float dropTop = inset;
+    const float dropBottom = std::min(inset, kFreeBelow);
+    // Nodes laid out from the screen centre have already come down by half the strip.
+    const float extra = (dropTop + dropBottom) * 0.5f - inset * 0.5f;
+    const float shrink = dropTop - dropBottom;
+    for (RestLayout& rest : boardLayout) {
+        if (Node* node = rest.node.Get()) {
+            node->SetLocalPosition(rest.position - glm::vec3(0.0f, extra, 0.0f));
+            if (rest.resize) {
+                node->SetSizeDelta(rest.size - glm::vec2(0.0f, shrink));
+            }
+        }
+    }
+    if (UIManager::Instance().IsWindowOpened(WindowID::CraftingView)) {
+        FitCamera();
+    }
 }
 
 void CraftingView::OnDestroy() {

@@ -3,12 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "balloon/BalloonGroupData.h"
+#include "engine/Object.h"
 #include "engine/Signal.h"
 #include "engine/Tween.h"
 #include "shell/GuiWindow.h"
@@ -128,6 +131,16 @@ private:
     Subscription downSub;
     Subscription moveSub;
     Subscription upSub;
+    // The banner's strip moves and shortens the board; the camera follows it.
+    void FitBoardBelowBanner(float inset);
+    struct RestLayout {
+        Ref<Node> node;
+        glm::vec3 position{0.0f};
+        glm::vec2 size{0.0f};
+        bool resize = false;
+    };
+    std::vector<RestLayout> boardLayout;
+    Subscription insetSub;
     Tween fillTween;
     Tween outlineTween;
     Sequence successSequence;

@@ -63,6 +63,36 @@ void MergeView::Awake() {
     if (PitItem* bin = RecyclePit()) {
         bin->mergeView = this;
     }
+    board = GetNode().Find("Board");
+    if (board) {
+        boardRestPosition = board->LocalPosition();
+        boardRestScale = board->LocalScale();
+    }
+    UIManager& ui = UIManager::Instance();
+    insetChanged = ui.onTopInsetChanged.Connect([this](float inset) { FitBoardBelowBanner(inset); });
+    FitBoardBelowBanner(ui.TopInset());
+}
+
+void MergeView::FitBoardBelowBanner(float inset) {
+    if (!board) {
+        return;
+    }
+    // Room the menu leaves between its lowest buttons and the board, and how far the board
+    // may come down towards the purchase buttons.
+    constexpr float kFreeAbove = 20.0f;
+    constexpr float kDropBottom = 30.0f;
+    const float height = board->RectSize().y * boardRestScale.y;
+    // The top edge comes down by the strip less the free room, the bottom edge by its drop.
+    const float give = inset > 0.0f ? inset - kFreeAbove - kDropBottom : 0.0f;
+    if (give <= 0.0f || height <= give) {
+        board->SetLocalScale(boardRestScale);
+        board->SetLocalPosition(boardRestPosition);
+        return;
+    }
+    const float s = (height - give) / height;
+    const float bottom = boardRestPosition.y - height * 0.5f - kDropBottom;
+    board->SetLocalScale(boardRestScale * glm::vec3(s, s, 1.0f));
+    board->SetLocalPosition({boardRestPosition.x, bottom + height * s * 0.5f, boardRestPosition.z});
 }
 
 PitItem* MergeView::Pit(int32_t index) const {

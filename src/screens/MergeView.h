@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <glm/vec3.hpp>
 #include <vector>
 
+#include "engine/Signal.h"
 #include "rules/AnimalDataManager.h"
 #include "shell/GuiWindow.h"
 
@@ -73,10 +75,17 @@ private:
     void OnGridUnlockClick();
     void OnBoxTick(Timer& timer);
     void InvalidOperation();
+    // While an advert banner takes the top strip, the menu above the board comes down by its
+    // height: the board gives that room, shrinking about a slightly lower bottom edge.
+    void FitBoardBelowBanner(float inset);
     // The two-step merge animation of the pets of pits source and target.
     void PlayMerge(int32_t source, int32_t target, std::function<void()> done);
 
     MergeBoxTimer boxTimer;
+    Subscription insetChanged;
+    Node* board = nullptr;
+    glm::vec3 boardRestPosition{0.0f};
+    glm::vec3 boardRestScale{1.0f};
     bool subscribed = false;
     bool craftingShown = false;
     bool craftingKnown = false;

@@ -22,6 +22,10 @@ public:
     // The root stops taking touches, the toggle plays its off transition, WINDOW_TOGGLE sounds.
     void OnCloseTransition();
 
+    // Full-screen windows that are drawn over the advert banner's strip too (a full-screen
+    // advert, the guide's dim) say so; every other window is laid out below the strip.
+    virtual bool CoversTopStrip() const { return false; }
+
     CanvasGroup* GetCanvasGroup() const;
     WindowToggle* GetToggle() const;
 

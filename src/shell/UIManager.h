@@ -86,6 +86,16 @@ public:
     void OnGlobalBtnClick();
     void Vibrate(int64_t milliseconds);
 
+    // --- the banner's strip ----------------------------------------------------------------
+    // While an advert banner shows, the strip of this height at the top of the screen is its
+    // own: every window is laid out below it (its full-screen root ends where the strip
+    // begins, so top bars move down and bottom bars stay), except windows that cover the whole
+    // screen on purpose (GuiWindow::CoversTopStrip). 0 when no banner shows.
+    void SetTopInset(float pixels);
+    float TopInset() const { return topInset; }
+    // Fired when the strip's height changes, with the new height.
+    Signal<float> onTopInsetChanged;
+
     // --- widgets --------------------------------------------------------------------------
     void DisplayTransition(std::function<void()> onComplete,
                            std::function<void()> onInterval) override;
@@ -108,6 +118,7 @@ public:
 
 private:
     Node* Loaded(std::string_view windowId) const;
+    void ApplyTopInset(Node& root) const;
 
     std::map<std::string, Ref<Node>, std::less<>> loadedWindows;
     std::map<std::string, Ref<Node>, std::less<>> openedWindows;
@@ -116,6 +127,7 @@ private:
     std::vector<std::string> openOrder;
     std::vector<std::string> sceneOrder;
     int baseCamera = 1;
+    float topInset = 0.0f;
 };
 
 }  // namespace bz

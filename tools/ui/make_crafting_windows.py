@@ -204,7 +204,7 @@ def crafting_view():
                  scale=0),
         ]))
 
-    progress = node("Progress", (bar_w, bar_h), (0, 548), [
+    progress = node("Progress", (bar_w, bar_h), (0, -412), [
         {"type": "CraftingProgress", "_Filler": "Progress/Fill", "_Flag": "Progress/Flag",
          "_Label": "Progress/Label", "_Outline": "Progress/Outline", "axis": "X",
          "_ScaleFills": fills,
@@ -221,9 +221,11 @@ def crafting_view():
         node("Flag", (78, 78), (-bar_w / 2, 4),
              [image("Atlas/CommonAtlas:icon_balloon", preserveAspect=True)]),
         node("Label", (200, 40), (0, 1), [text("0%", 30, outline="#3A2A5E", shadow=False)]),
-    ])
+    ], anchor=(0.5, 1))
 
-    top = node("Top", (1080, 330), (0, 790), None, [
+    # The progress and the top bar hang from the top edge and the buttons stand on the bottom
+    # edge, so an advert banner's strip at the top moves the bars down and leaves the buttons.
+    top = node("Top", (1080, 330), (0, -170), None, [
         node("BtnHome", (150, 150), (-430, 70), [
             image("Atlas/CommonAtlas:btn_round_blue", raycast=True),
             {"type": "Button", "pressedScale": 0.92,
@@ -245,9 +247,9 @@ def crafting_view():
                  node("Shadow", (140, 140), (0, 0),
                       [image("Atlas/CommonAtlas:white", preserveAspect=True)]),
              ]),
-        node("Hint", (980, 104), (0, -100),
+        node("Hint", (980, 104), (0, -92),
              [text("TIPS: ", 36, "#2B4C7E", align="MiddleCenter", wrap=True, shadow=False)]),
-    ])
+    ], anchor=(0.5, 1))
 
     board = node("Board", (bw, bh), (bx, by), [
         image("Atlas/CommonAtlas:panel_white", "#FFFFFF8C", sliced=True)], [
@@ -255,14 +257,14 @@ def crafting_view():
              [image("Atlas/CommonAtlas:fx_glow", "#FFF6D0AA")], active=False),
     ])
 
-    bottom = node("Bottom", (1080, 200), (0, -830), None, [
+    bottom = node("Bottom", (1080, 200), (0, 130), None, [
         button("BtnReset", (-345, 0), (310, 150), "orange", "icon_retry", "Retry", "#8A3B12"),
         button("BtnStepBack", (0, 0), (310, 150), "blue", "icon_step_back", "Undo", "#1F4E8C",
                extra_comps=[{"type": "TweenAnimation", "animation": "Scale", "to": 1.12,
                              "duration": 0.32, "loops": -1, "loopType": "Yoyo",
                              "ease": "InOutQuad", "autoPlay": False}]),
         button("BtnSkip", (345, 0), (310, 150), "green", "icon_video", "Skip", "#1E6B2E"),
-    ])
+    ], anchor=(0.5, 0))
 
     # The balloon scene: world objects (no rect), drawn with the layer's camera.
     balloon = node("Balloon", (bw - 16, bh - 16), (bx, by), [{"type": "RectMask"}], [
