@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "ads/AdsServices.h"
 #include "ads/LocalAdsHost.h"
 #include "app/EngineDemo.h"
 #include "engine/EngineClock.h"
@@ -24,6 +25,7 @@
 #include "islands/IslandComponents.h"
 #include "quiz/QuizView.h"
 #include "screens/ScreenComponents.h"
+#include "screens/SettingView.h"
 #include "shell/GameApp.h"
 
 namespace {
@@ -150,6 +152,8 @@ int main(int argc, char** argv) {
         bz::RegisterIslandComponents();
         bz::RegisterQuizComponents();
         bz::RegisterCraftingComponents();
+        bz::InstallAdsServices();
+        bz::InstallDesktopReview();
         return RunTheGame(o, dataDir);
     }
     bz::InitLog(dataDir);

@@ -102,12 +102,12 @@ void CraftingView::Awake() {
     ui.BindBtnEvent(_BtnStepBack, [this] { OnStepBackBtnClick(); });
     // The markers and the failure window talk to the window for its whole life.
     MessageBus& bus = MessageBus::Instance();
-    bus.Subscribe<Messages::BalloonBarCollisionStatusChange>(
-        this, [this](const Messages::BalloonBarCollisionStatusChange& msg) {
+    collisionSub = bus.Subscribe<Messages::BalloonBarCollisionStatusChange>(
+        [this](const Messages::BalloonBarCollisionStatusChange& msg) {
             isUnderCollision = msg.IsUnderCollision;
             currSnappingIdx = msg.IsUnderCollision ? msg.SnappedIdx : 0;
         });
-    bus.Subscribe<Messages::BalloonGameReset>(this, [this](const Messages::BalloonGameReset& msg) {
+    resetSub = bus.Subscribe<Messages::BalloonGameReset>([this](const Messages::BalloonGameReset& msg) {
         if (msg.IsSkip) {
             PassLv();
         } else {
@@ -150,8 +150,8 @@ void CraftingView::FitBoardBelowBanner(float inset) {
 }
 
 void CraftingView::OnDestroy() {
-    MessageBus::Instance().Unsubscribe<Messages::BalloonBarCollisionStatusChange>(this);
-    MessageBus::Instance().Unsubscribe<Messages::BalloonGameReset>(this);
+    collisionSub.Reset();
+    resetSub.Reset();
 }
 
 void CraftingView::OnWindowOpen() {

@@ -13,6 +13,7 @@
 #include "balloon/BalloonGroupData.h"
 #include "engine/Object.h"
 #include "engine/Signal.h"
+#include "rules/MessageBus.h"
 #include "engine/Tween.h"
 #include "shell/GuiWindow.h"
 #include "tables/AnimalCSVAutoModel.h"
@@ -141,6 +142,8 @@ private:
     };
     std::vector<RestLayout> boardLayout;
     Subscription insetSub;
+    BusSubscription collisionSub;
+    BusSubscription resetSub;
     Tween fillTween;
     Tween outlineTween;
     Sequence successSequence;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "rules/MessageBus.h"
 #include "rules/Messages.h"
 #include "shell/GuiWindow.h"
 
@@ -55,12 +56,12 @@ public:
     void Awake() override;
     void OnDestroy() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "BuildingView"; }
 
 private:
     // The upgrade itself, once any question about the gems was answered.
     void Upgrade(int32_t buildingId);
 
+    BusSubscription residentSub;
     bool bound = false;
 };
 

@@ -8,6 +8,7 @@
 
 #include "engine/Signal.h"
 #include "rules/AnimalDataManager.h"
+#include "rules/MessageBus.h"
 #include "shell/GuiWindow.h"
 
 namespace bz {
@@ -66,9 +67,12 @@ public:
     void Start() override;
     void OnWindowOpen() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "MergeView"; }
 
 private:
+    BusSubscription mergeSub;
+    BusSubscription dropSub;
+    BusSubscription playerLvSub;
+    BusSubscription gridUnlockSub;
     void OnAnimalMerge(int32_t index);
     void OnAnimalDrop(int32_t index);
     void OnPlayerLvChange();

@@ -301,13 +301,13 @@ void SettingView::OnBtnCopySaveClick() {
         out.close();
         if (!out) {
             spdlog::warn("SettingView: could not write {}", BackupPath().string());
-            ui.ShowToast("Save copied to the clipboard (the backup file could not be written).");
+            ui.ShowToast(ToastID::SAVE_COPIED_NO_FILE);
             return;
         }
-        ui.ShowToast("Save copied to the clipboard and to the backup file.");
+        ui.ShowToast(ToastID::SAVE_COPIED);
     } catch (const SaveArchiveError& e) {
         spdlog::error("SettingView: backup refused: {}", e.what());
-        ui.ShowToast(fmt::format("Could not back up the save: {0}", e.what()));
+        ui.ShowToast(fmt::format(fmt::runtime(ToastID::SAVE_NOT_BACKED_UP), e.what()));
     }
 }
 
@@ -342,8 +342,9 @@ void SettingView::OnBtnRestoreSaveClick() {
         }
     }
     if (!found) {
-        ui.ShowToast(refusal.empty() ? "No backup found on the clipboard or in the backup file."
-                                     : fmt::format("This backup can't be restored: {0}", refusal));
+        ui.ShowToast(refusal.empty()
+                         ? std::string(ToastID::NO_BACKUP)
+                         : fmt::format(fmt::runtime(ToastID::BACKUP_REFUSED), refusal));
         return;
     }
     const std::string message = fmt::format(
@@ -358,7 +359,7 @@ void SettingView::OnBtnRestoreSaveClick() {
             ImportSaveArchive(text);
         } catch (const SaveArchiveError& e) {
             UIManager::Instance().ShowToast(
-                fmt::format("This backup can't be restored: {0}", e.what()));
+                fmt::format(fmt::runtime(ToastID::BACKUP_REFUSED), e.what()));
             return;
         }
         AfterRestore(before);
@@ -367,7 +368,7 @@ void SettingView::OnBtnRestoreSaveClick() {
                 WindowID::SettingView)) {
             view->UpdateView();
         }
-        UIManager::Instance().ShowToast("Your save has been restored!");
+        UIManager::Instance().ShowToast(ToastID::SAVE_RESTORED);
     });
 }
 

@@ -125,23 +125,6 @@ void GameApp::Build() {
         sound.auxEffectPlayers.push_back(
             sound.Own(std::make_unique<AudioSourcePlayer>(soundNode.AddComponent<AudioSource>())));
     }
-    sound.musicClipList = {"Audio/Music/BGM_GAME"};
-    sound.effectClipList = {
-        "Audio/Effects/BTN_CLICK",
-        "Audio/Effects/WINDOW_TOGGLE",
-        "Audio/Effects/HOORAY",
-        "Audio/Effects/BALLOON_SNAP",
-        "Audio/Effects/RIGHT_ANSWER",
-        "Audio/Effects/WRONG_ANSWER",
-        "Audio/Effects/COIN_RAIN",
-        "Audio/Effects/CLICKER",
-        "Audio/Effects/NEW_LEVEL",
-        "Audio/Effects/MERGE",
-        "Audio/Effects/PROP_LEVEL_UP",
-        "Audio/Effects/BALLOON_POP_UP",
-        "Audio/Effects/BUILDING_COMPLETE",
-        "Audio/Effects/RECYCLE_ANIMAL",
-    };
     soundNode.DontDestroyOnLoad();
     soundNode.SetActive(true);
     SetSoundService(&sound);

@@ -97,12 +97,13 @@ void GuideView::OnWindowOpen() {
     blockTapping = true;
     HidePanels();
     RenderGuideStep(ReadStoredStep());
-    MessageBus::Instance().Subscribe<Messages::ShiftGuideStep>(this, [this] { ShiftGuideStep(); });
+    stepSubscription =
+        MessageBus::Instance().Subscribe<Messages::ShiftGuideStep>([this] { ShiftGuideStep(); });
 }
 
 void GuideView::OnWindowClose() {
     tapSubscription.Reset();
-    MessageBus::Instance().Unsubscribe<Messages::ShiftGuideStep>(this);
+    stepSubscription.Reset();
     releaseHandle.Cancel();
     blockTapping = true;
     HidePanels();
@@ -111,7 +112,7 @@ void GuideView::OnWindowClose() {
 
 void GuideView::OnDestroy() {
     tapSubscription.Reset();
-    MessageBus::Instance().Unsubscribe<Messages::ShiftGuideStep>(this);
+    stepSubscription.Reset();
 }
 
 void GuideView::RenderGuideStep(int step) {

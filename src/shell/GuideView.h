@@ -12,6 +12,7 @@
 #include "engine/RectTransform.h"
 #include "engine/Scheduler.h"
 #include "engine/Signal.h"
+#include "rules/MessageBus.h"
 #include "shell/GuideHint.h"
 #include "shell/GuiWindow.h"
 
@@ -97,6 +98,7 @@ private:
 
     mutable std::map<std::string, Ref<Node>, std::less<>> resolvedTargets;
     Subscription tapSubscription;
+    BusSubscription stepSubscription;
     ScheduleHandle releaseHandle;
     int shownStep = -1;
     bool covered = false;

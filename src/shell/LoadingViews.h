@@ -23,7 +23,6 @@ public:
     void Load(TemplateReader& reader) override;
     // The splash fills the screen; a banner that loads meanwhile shows over it.
     bool CoversTopStrip() const override { return true; }
-    std::string TypeName() const override { return "LoadingView"; }
 
 private:
     float currentValue = 0.0f;
@@ -33,7 +32,6 @@ private:
 // Its look is all in its template.
 class CommonLoadingView final : public GuiWindow {
 public:
-    std::string TypeName() const override { return "CommonLoadingView"; }
 };
 
 }  // namespace bz

@@ -23,6 +23,7 @@
 #include "persistence/PersistenceManager.h"
 #include "persistence/PrefsStore.h"
 #include "platform/DesktopAnalyticsSdk.h"
+#include "support/TestSupport.h"
 
 namespace bz::test {
 namespace {
@@ -31,13 +32,10 @@ const std::string kVideo = "b1f6c2a9d3e7a0";
 const std::string kInter = "b1f6c2a9d3e7a1";
 const std::string kBanner = "b1f6c2a9d3e7a2";
 
-class Wrapper : public ::testing::Test {
+class Wrapper : public ProcessTest {
 protected:
     void SetUp() override {
-        PersistenceManager::Instance().Configure(std::make_unique<MemoryPrefsStore>(), {},
-                                                 "0123456789abcdef0123456789abcdef");
-        ResetCollectionInstances();
-        ResetAdsState();
+        ProcessTest::SetUp();
         LocalAdNetworkSettings s;
         s.fillRate = 1.0;
         s.loadDelaySeconds = 0.5;
@@ -48,10 +46,6 @@ protected:
         AdNetworkHost::Ensure();
         AdjustHelper::Instance().Init();
         DesktopEventLog().ClearMemory();
-    }
-    void TearDown() override {
-        ResetAdsState();
-        ResetCollectionInstances();
     }
     // Frames of dt game seconds; the host moves the network and runs the SDK's events.
     void Step(float seconds, float dt = 0.05f) {
@@ -176,12 +170,6 @@ TEST_F(Wrapper, MilestonesAreSentOnceEachAndOnlyForTheirCounts) {
 // The milestone tokens are deployment secrets: the SDK gets them, nothing the game writes
 // holds them. Tokens come from the settings file or, for a deployment, the environment.
 TEST_F(Wrapper, NoMilestoneTokenReachesTheEventFileTheMemoryOrTheSave) {
-    const auto dir = std::filesystem::temp_directory_path() / "bz_wrapper_milestone_tokens";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    PersistenceManager::Instance().Configure(std::make_unique<MemoryPrefsStore>(), dir,
-                                             "0123456789abcdef0123456789abcdef");
-    ResetCollectionInstances();
     ::setenv("BZ_ADJUST_MILESTONE_TOKEN_10", "zq7x2w", 1);
     AdjustHelper::DestroyInstance();
     std::vector<std::string> sentToSdk;
@@ -235,9 +223,6 @@ TEST_F(Wrapper, NoMilestoneTokenReachesTheEventFileTheMemoryOrTheSave) {
         EXPECT_EQ(memory.find(token), std::string::npos) << token;
         EXPECT_EQ(saved.find(token), std::string::npos) << token;
     }
-    AdjustHelper::DestroyInstance();
-    DesktopEventLog().Open({});
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(Wrapper, TheBannerReloadsEveryTwentySecondsOfTimerTimeAndAFailedLoadShowsNothing) {

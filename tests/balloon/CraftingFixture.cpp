@@ -23,46 +23,17 @@
 namespace bz::test {
 namespace fs = std::filesystem;
 
-void ProgressionAnalytics::DesignEvent(std::string_view a, std::string_view b) {
-    design.push_back(fmt::format("{}:{}", a, b));
-}
-
-void ProgressionAnalytics::ProgressionEvent(ProgressionStatus status, std::string_view p1,
-                                            std::string_view p2) {
-    const char* names[] = {"Start", "Complete", "Fail"};
-    progression.push_back(fmt::format("{}:{}:{}", names[static_cast<int>(status)], p1, p2));
-}
-
 void CraftingTest::SetUp() {
     ScreensTest::SetUp();
+    assetsRoot = dir / "assets";
+    shippedRoot = UseLinkedAssets(assetsRoot);
+}
+
+void CraftingTest::RegisterComponents() {
+    ScreensTest::RegisterComponents();
     RegisterRenderComponents();
     RegisterIslandComponents();
     RegisterCraftingComponents();
-    shippedRoot = Assets::Root();
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    assetsRoot = fs::temp_directory_path() /
-                 fmt::format("bz_crafting_{}_{}", info->test_suite_name(), info->name());
-    fs::remove_all(assetsRoot);
-    fs::create_directories(assetsRoot / "Json");
-    // Everything shipped, by links; level files one by one so a test can replace some.
-    for (const auto& entry : fs::directory_iterator(shippedRoot)) {
-        if (entry.path().filename() != "Json") {
-            fs::create_symlink(entry.path(), assetsRoot / entry.path().filename());
-        }
-    }
-    if (fs::exists(shippedRoot / "Json")) {
-        for (const auto& entry : fs::directory_iterator(shippedRoot / "Json")) {
-            fs::create_symlink(entry.path(), assetsRoot / "Json" / entry.path().filename());
-        }
-    }
-    Assets::SetRoot(assetsRoot);
-}
-
-void CraftingTest::TearDown() {
-    ScreensTest::TearDown();
-    Assets::SetRoot(shippedRoot);
-    std::error_code ec;
-    fs::remove_all(assetsRoot, ec);
 }
 
 void CraftingTest::PreparePlayer() {
@@ -120,22 +91,16 @@ BalloonGroupData CraftingTest::MakeLevel(const std::vector<glm::vec2>& points,
 
 void CraftingTest::StartInCrafting() {
     Start();
-    SetAnalyticsService(&progression);
+    // The window's own events from here on.
+    analytics.events.clear();
+    analytics.progressions.clear();
     Run("press MergeView/_CraftingBtn");
     Wait(3.0f);
     ASSERT_TRUE(UIManager::Instance().IsWindowOpened("CraftingView")) << Run("windows");
 }
 
 void CraftingTest::StartNewPlayer() {
-    app = std::make_unique<GameApp>();
-    clock.SetWorld(&app->GetWorld());
-    RegisterScreenComponents();
-    SetAnalyticsService(&progression);
-    app->Build();
-    backend = std::make_unique<HeadlessBackend>(app->GetWorld());
-    loop = std::make_unique<Loop>(app->GetWorld(), &clock);
-    driver = std::make_unique<Driver>(app->GetWorld(), *backend, *loop, &clock);
-    app->RegisterDriverCommands(*driver);
+    Launch();
     Wait(2.5f);
     ASSERT_TRUE(UIManager::Instance().IsWindowOpened("CraftingView")) << Run("windows");
 }

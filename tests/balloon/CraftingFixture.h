@@ -19,20 +19,10 @@ class BalloonTemplate;
 
 namespace bz::test {
 
-class ProgressionAnalytics final : public IAnalyticsService {
-public:
-    std::vector<std::string> design;
-    // "Start:Level:3", "Fail:3:", "Complete:Level:3".
-    std::vector<std::string> progression;
-    void DesignEvent(std::string_view a, std::string_view b) override;
-    void ProgressionEvent(ProgressionStatus status, std::string_view p1,
-                          std::string_view p2) override;
-};
-
 class CraftingTest : public ScreensTest {
 protected:
     void SetUp() override;
-    void TearDown() override;
+    void RegisterComponents() override;
     void PreparePlayer() override;
 
     // Player set-up used by PreparePlayer: the unlocked level and the level being earned.
@@ -63,7 +53,6 @@ protected:
 
     std::filesystem::path assetsRoot;
     std::filesystem::path shippedRoot;
-    ProgressionAnalytics progression;
 };
 
 }  // namespace bz::test

@@ -22,10 +22,6 @@
 namespace bz::test {
 namespace {
 
-bool IsOpen(const char* id) {
-    return UIManager::Instance().IsWindowOpened(id);
-}
-
 class Crafting : public CraftingTest {
 protected:
     // A fork: 0 -- 1 -- 3 along the bottom, 2 above 1; the path folds back over 1_2.
@@ -126,7 +122,7 @@ TEST_F(Crafting, WalkingTheSolutionPassesUnlocksTheAnimalAndOpensTheNewAnimalWin
     EXPECT_TRUE(IsOpen("MergeView"));
     EXPECT_TRUE(UIManager::Instance().IsOpenAtLayer("NewAnimalView", 4));
     const std::vector<std::string> events{"Start:Level:4", "Complete:Level:4"};
-    EXPECT_EQ(progression.progression, events);
+    EXPECT_EQ(analytics.progressions, events);
 }
 
 // The advert banner's strip stays free over the balloon window: the top bar and the progress
@@ -207,7 +203,7 @@ TEST_F(Crafting, OverUsingAnEdgeCallsForTheStepBackAndAWrongFoldFails) {
     EXPECT_TRUE(view.isLocked);
     EXPECT_EQ(Results(), (std::vector<bool>{false, false, true}));
     EXPECT_TRUE(UIManager::Instance().IsOpenAtLayer("CraftingFailedView", 3));
-    EXPECT_EQ(progression.progression.back(), "Fail:4:");
+    EXPECT_EQ(analytics.progressions.back(), "Fail:4:");
     // The level is over: fingers do nothing more.
     SnapTo(1);
     EXPECT_EQ(view.solutionList.size(), 5u);
@@ -241,8 +237,8 @@ TEST_F(Crafting, SteppingBackUndoesTheLastSnapAndNothingAtTheStart) {
     // Then the level still finishes as passed.
     Walk({1, 3});
     EXPECT_EQ(Results(), (std::vector<bool>{true, true, true}));
-    EXPECT_NE(std::find(progression.design.begin(), progression.design.end(), "Balloon:StepBack"),
-              progression.design.end());
+    EXPECT_NE(std::find(analytics.events.begin(), analytics.events.end(), "Balloon:StepBack"),
+              analytics.events.end());
 }
 
 TEST_F(Crafting, SteppingBackOverAThresholdTakesItsStarAway) {
@@ -318,8 +314,8 @@ TEST_F(Crafting, RetryStartsTheLevelAgain) {
     EXPECT_TRUE(view._SnappedGroup->SegmentDict().empty());
     EXPECT_EQ(Label(), "0%");
     EXPECT_FALSE(view.isLocked);
-    EXPECT_NE(std::find(progression.design.begin(), progression.design.end(), "Balloon:Retry"),
-              progression.design.end());
+    EXPECT_NE(std::find(analytics.events.begin(), analytics.events.end(), "Balloon:Retry"),
+              analytics.events.end());
 }
 
 TEST_F(Crafting, TheFailureWindowsRetryShowsAfterAMomentAndRestarts) {
@@ -378,7 +374,7 @@ TEST_F(Crafting, ASkipDuringTheStarsPassesTheLevelOnlyOnce) {
     WaitForPass();
     Wait(3.0f);
     EXPECT_EQ(newAnimalOpens, 1);
-    EXPECT_EQ(std::count(progression.progression.begin(), progression.progression.end(),
+    EXPECT_EQ(std::count(analytics.progressions.begin(), analytics.progressions.end(),
                          "Complete:Level:4"),
               1);
     EXPECT_EQ(CommonDataCollection::GameUnlockLv(), 5);
@@ -498,7 +494,7 @@ TEST_F(Tutorial, AFreshInstallOpensTheFirstLevelAndItsFailureSkipsFreeToGuideSte
     EXPECT_EQ(CommonDataCollection::GameUnlockLv(), 1);
     EXPECT_EQ(CommonDataCollection::GuideStep(), 6);
     EXPECT_TRUE(IsOpen("NewAnimalView"));
-    EXPECT_EQ(progression.progression.back(), "Complete:Level:0");
+    EXPECT_EQ(analytics.progressions.back(), "Complete:Level:0");
 }
 
 }  // namespace

@@ -35,48 +35,24 @@
 
 namespace bz::test {
 
-void GuideAnalytics::ProgressionEvent(ProgressionStatus status, std::string_view p1,
-                                            std::string_view p2) {
-    const char* name = status == ProgressionStatus::Start      ? "Start"
-                       : status == ProgressionStatus::Complete ? "Complete"
-                                                               : "Fail";
-    progression.push_back(std::string(name) + ":" + std::string(p1) + ":" + std::string(p2));
-}
-
 namespace fs = std::filesystem;
 
 void GuideTest::SetUp() {
     ScreensTest::SetUp();
-    RegisterRenderComponents();
-    RegisterScreenComponents();
-    RegisterIslandComponents();
-    RegisterCraftingComponents();
-    // The shipped assets, linked one by one, so a test can put level files beside them.
-    shippedRoot = Assets::Root();
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = fmt::format("bz_guide_{}_{}", info->test_suite_name(), info->name());
-    std::replace(name.begin(), name.end(), '/', '_');
-    assetsRoot = fs::temp_directory_path() / name;
-    fs::remove_all(assetsRoot);
-    fs::create_directories(assetsRoot / "Json");
-    for (const auto& entry : fs::directory_iterator(shippedRoot)) {
-        if (entry.path().filename() != "Json") {
-            fs::create_symlink(entry.path(), assetsRoot / entry.path().filename());
-        }
-    }
-    if (fs::exists(shippedRoot / "Json")) {
-        for (const auto& entry : fs::directory_iterator(shippedRoot / "Json")) {
-            fs::create_symlink(entry.path(), assetsRoot / "Json" / entry.path().filename());
-        }
-    }
-    Assets::SetRoot(assetsRoot);
+    assetsRoot = dir / "assets";
+    shippedRoot = UseLinkedAssets(assetsRoot);
 }
 
 void GuideTest::TearDown() {
+    // The fresh process puts the assets root back and removes the scratch folder.
     ScreensTest::TearDown();
-    Assets::SetRoot(shippedRoot);
-    std::error_code ec;
-    fs::remove_all(assetsRoot, ec);
+}
+
+void GuideTest::RegisterComponents() {
+    ScreensTest::RegisterComponents();
+    RegisterRenderComponents();
+    RegisterIslandComponents();
+    RegisterCraftingComponents();
 }
 
 void GuideTest::WriteLevel(int n, const std::vector<glm::vec2>& points,
@@ -127,15 +103,13 @@ void GuideTest::EnsureFirstLevels() {
 }
 
 void GuideTest::Shot(const std::string& name) {
-    static HeadlessRenderer renderer;
-    renderer.Draw(GetWorld());
-    const char* dir = std::getenv("BZ_GUIDE_SHOTS");
-    if (dir == nullptr || *dir == '\0') {
+    const char* shots = std::getenv("BZ_GUIDE_SHOTS");
+    if (shots == nullptr || *shots == '\0') {
+        EXPECT_TRUE(Screenshot()) << name;
         return;
     }
-    fs::create_directories(dir);
-    const std::string file = (fs::path(dir) / (name + ".png")).string();
-    EXPECT_TRUE(renderer.Screenshot(GetWorld(), file)) << file;
+    fs::create_directories(shots);
+    EXPECT_TRUE(Screenshot((fs::path(shots) / (name + ".png")).string())) << name;
 }
 
 CraftingView* GuideTest::Crafting() const {
@@ -182,47 +156,17 @@ void GuideTest::PrepareAfterFirstAnimal(int step) {
 
 void GuideTest::Boot() {
     PreparePlayer();
-    app = std::make_unique<GameApp>();
-    clock.SetWorld(&app->GetWorld());
-    SetAnalyticsService(&progression);
-    app->Build();
-    backend = std::make_unique<HeadlessBackend>(app->GetWorld());
-    loop = std::make_unique<Loop>(app->GetWorld(), &clock);
-    driver = std::make_unique<Driver>(app->GetWorld(), *backend, *loop, &clock);
-    app->RegisterDriverCommands(*driver);
+    Launch();
     Wait(2.0f);
 }
 
 void GuideTest::Restart() {
-    app->GetWorld().NotifyQuit();
-    Run("state");  // writes every collection to the store
-    driver.reset();
-    loop.reset();
-    backend.reset();
-    app.reset();
-    // The store stays; every collection and manager reads it again.
-    ResetCollectionInstances();
-    AnimalDataManager::DestroyInstance();
-    PlayerDataManager::DestroyInstance();
-    BuildingDataManager::DestroyInstance();
-    CurrencyDataManager::DestroyInstance();
-    MessageBus::DestroyInstance();
-    app = std::make_unique<GameApp>();
-    clock.SetWorld(&app->GetWorld());
-    app->Build();
-    backend = std::make_unique<HeadlessBackend>(app->GetWorld());
-    loop = std::make_unique<Loop>(app->GetWorld(), &clock);
-    driver = std::make_unique<Driver>(app->GetWorld(), *backend, *loop, &clock);
-    app->RegisterDriverCommands(*driver);
+    Relaunch();
     Wait(2.0f);
 }
 
 GuideView* GuideTest::Guide() const {
     return UIManager::Instance().GetOpenedWindowComponent<GuideView>(WindowID::GuideView);
-}
-
-bool GuideTest::IsOpen(const std::string& id) const {
-    return UIManager::Instance().IsWindowOpened(id);
 }
 
 int GuideTest::StoredStep() const {
@@ -246,12 +190,12 @@ void GuideTest::TapAt(glm::vec2 uiPoint) {
 
 std::vector<std::string> GuideTest::TakeGuideEvents() {
     std::vector<std::string> out;
-    for (const std::string& e : progression.progression) {
+    for (const std::string& e : analytics.progressions) {
         if (e.find(":Guide:") != std::string::npos) {
             out.push_back(e);
         }
     }
-    progression.progression.clear();
+    analytics.progressions.clear();
     return out;
 }
 

@@ -17,22 +17,11 @@ class CraftingView;
 
 namespace bz::test {
 
-// Design events as "A:B", progression events as "Start:Guide:3".
-class GuideAnalytics final : public IAnalyticsService {
-public:
-    std::vector<std::string> design;
-    std::vector<std::string> progression;
-    void DesignEvent(std::string_view a, std::string_view b) override {
-        design.push_back(std::string(a) + ":" + std::string(b));
-    }
-    void ProgressionEvent(ProgressionStatus status, std::string_view p1,
-                          std::string_view p2) override;
-};
-
 class GuideTest : public ScreensTest {
 protected:
     void SetUp() override;
     void TearDown() override;
+    void RegisterComponents() override;
 
     // The player a test starts from; the default is a fresh install.
     void PreparePlayer() override {}
@@ -44,7 +33,6 @@ protected:
     void Restart();
 
     GuideView* Guide() const;
-    bool IsOpen(const std::string& id) const;
     int StoredStep() const;
     // The screen rect (UI space) of a window path; fails the test when it is not on screen.
     Rect RectOf(const std::string& path);
@@ -74,7 +62,6 @@ protected:
     // Draws the frame and writes it as NAME.png when BZ_GUIDE_SHOTS names a folder.
     void Shot(const std::string& name);
 
-    GuideAnalytics progression;
     std::filesystem::path shippedRoot;
     std::filesystem::path assetsRoot;
 };

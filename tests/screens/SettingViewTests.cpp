@@ -124,7 +124,6 @@ TEST_F(Settings, TheExchangeButtonClosesSettingsAndOpensTheExchange) {
     Run("press StarExchangeView/_BtnClose");
     Wait(0.5f);
     EXPECT_FALSE(UIManager::Instance().IsWindowOpened("StarExchangeView"));
-    ServerDataManager::DestroyInstance();
 }
 
 TEST_F(Settings, TheNumberStyleChangesTheMenuCoinsAndNotTheStoredOnes) {

@@ -18,28 +18,21 @@
 #include "server/Crypto.h"
 #include "server/HttpServer.h"
 #include "server/Store.h"
+#include "support/TestSupport.h"
 
 namespace bz::server::test {
 
 inline constexpr const char* kPassphrase = "test-envelope-passphrase";
 inline constexpr const char* kProviderSecret = "test-provider-secret";
 
+// The shared scratch folder named after the test, with the server tests' accessors.
 class TempDir final {
 public:
-    TempDir() {
-        path_ = std::filesystem::temp_directory_path() /
-                ("bz-server-test-" + HexEncode(RandomBytes(6)));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& Path() const { return path_; }
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
+    const std::filesystem::path& Path() const { return dir_.path(); }
+    std::string File(const std::string& name) const { return (dir_.path() / name).string(); }
 
 private:
-    std::filesystem::path path_;
+    bz::test::TempDir dir_{"server"};
 };
 
 // Standard output of a shell command.

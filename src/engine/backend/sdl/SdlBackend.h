@@ -1,4 +1,4 @@
-// SDL2 window back end: a resizable portrait window showing the logical 1080 x 1920 screen
+// SDL2 window back end: a resizable portrait window showing the logical screen
 // letterboxed, vsync, and the one place where SDL events become fingers and app lifecycle.
 #pragma once
 
@@ -9,6 +9,7 @@
 
 #include "engine/DeviceInfo.h"
 #include "engine/Loop.h"
+#include "engine/ScreenSize.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -22,7 +23,7 @@ class World;
 struct SdlWindowOptions final {
     std::string title = "Balloon Zoo";
     glm::ivec2 windowSize{540, 960};
-    glm::ivec2 logicalSize{1080, 1920};
+    glm::ivec2 logicalSize = kLogicalScreenSize;
     bool vsync = true;
 };
 
@@ -59,7 +60,7 @@ private:
     SDL_Renderer* sdl_ = nullptr;
     std::unique_ptr<Renderer> renderer_;
     SdlClipboard clipboard_;
-    glm::ivec2 logical_{1080, 1920};
+    glm::ivec2 logical_ = kLogicalScreenSize;
     std::map<long long, int> touchSlots_;  // SDL finger id -> engine finger index
     bool mouseDown_ = false;
     bool minimised_ = false;
