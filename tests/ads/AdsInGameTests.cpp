@@ -362,6 +362,11 @@ TEST_F(AdsGame, Screenshots) {
     OpenMenu();
     Wait(1.0f);
     Shot("banner_over_main");
+    Run("press MenuView/_BtnSetting");
+    Wait(0.6f);
+    Shot("banner_over_settings");
+    Run("press SettingView/_BtnClose");
+    Wait(0.6f);
     Run("press MenuView/_BtnFreeGems");
     Wait(1.2f);
     Shot("rewarded_advert");
