@@ -304,6 +304,18 @@ TEST_F(WindowTest, CollectablesFlyToTheReceiverOneAfterAnother) {
     controller.CollectItem(2);
     Step(1.0f);
     EXPECT_EQ(controller.Items().size(), 5u);
+    // Emissions closer together than a flight (quick balloon snaps) reuse whatever has landed:
+    // the list stops growing.
+    auto burst = [&controller, this](int times) {
+        for (int i = 0; i < times; ++i) {
+            controller.CollectItem(5);
+            Step(0.4f);
+        }
+    };
+    burst(10);
+    const size_t settled = controller.Items().size();
+    burst(30);
+    EXPECT_LE(controller.Items().size(), settled);
 }
 
 // --- resource pool -----------------------------------------------------------------------
