@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "ads/OfferWallManager.h"
 #include "engine/DeviceInfo.h"
 #include "engine/Motion.h"
 #include "engine/Node.h"
@@ -252,8 +253,10 @@ void SettingView::OnBtnVibrateClick() {
 }
 
 void SettingView::OnBtnOWClick() {
-    // The offer wall and its device checks are not in the game yet.
-    UIManager::Instance().ShowToast(ToastID::NO_ADS);
+    // A refusal has already shown its toast or the detection window.
+    if (OfferWallManager::CheckUserStateBlocked()) {
+        OfferWallManager::ShowOfferWall(nullptr);
+    }
 }
 
 void SettingView::OnBtnExchangeClick() {

@@ -56,7 +56,7 @@ void UIManager::OpenWindow(std::string_view windowId, int layer) {
         }
         loadedWindows[id] = Ref<Node>(node);
         windowLayers[id] = layer;
-        ApplyTopInset(*node);
+        ApplyTopInset(*node, layer);
     }
     if (openedWindows.contains(id)) {
         return;
@@ -244,13 +244,17 @@ void UIManager::SetTopInset(float pixels) {
     topInset = pixels;
     for (const auto& [id, ref] : loadedWindows) {
         if (Node* node = ref.Get(); node && !node->IsDestroying()) {
-            ApplyTopInset(*node);
+            ApplyTopInset(*node, GetWindowLayer(id));
         }
     }
     onTopInsetChanged.Emit(topInset);
 }
 
-void UIManager::ApplyTopInset(Node& root) const {
+void UIManager::ApplyTopInset(Node& root, int layer) const {
+    // Pop-ups above the screens are centred dialogs of their own size, clear of the strip.
+    if (layer >= UILayer::OVERLAY_UPPER) {
+        return;
+    }
     const GuiWindow* window = root.GetComponent<GuiWindow>();
     const Node* parent = root.Parent();
     if (!window || window->CoversTopStrip() || !root.GetRect() || !parent || !parent->GetRect()) {
@@ -364,6 +368,15 @@ void UIManager::ShowToast(std::string_view content) {
         return;
     }
     toast->SetOnClear([] { UIManager::Instance().CloseSceneObjectWindow(WindowID::Toast, false); });
+    toast->SetPopUpOpen([] {
+        const UIManager& ui = UIManager::Instance();
+        for (const Entry& entry : ui.OpenedWindows()) {
+            if (entry.layer >= UILayer::OVERLAY_UPPER && entry.layer < UILayer::UI_TOP) {
+                return true;
+            }
+        }
+        return false;
+    });
     toast->ShowToast(std::string(content));
 }
 
@@ -386,6 +399,37 @@ std::vector<UIManager::Entry> UIManager::ShownSceneObjects() const {
         }
     }
     return out;
+}
+
+void UIManager::SetBlankScreenFallback(std::function<void()> fallback) {
+    blankScreenFallback = std::move(fallback);
+    fallbackTried = false;
+}
+
+void UIManager::LateUpdate() {
+    if (!blankScreenFallback) {
+        return;
+    }
+    std::erase_if(openedWindows, [this](const auto& entry) {
+        if (entry.second.Valid()) {
+            return false;
+        }
+        std::erase(openOrder, entry.first);
+        return true;
+    });
+    if (!openedWindows.empty()) {
+        fallbackTried = false;
+        return;
+    }
+    if (fallbackTried) {
+        return;
+    }
+    // A window that failed to open (missing template, broken level) closed what was before it.
+    fallbackTried = true;
+    spdlog::error("UIManager: no window is open; back to the main screens");
+    ShowToast(ToastID::BACK_TO_MAIN_SCREENS);
+    std::function<void()> fallback = blankScreenFallback;
+    fallback();
 }
 
 void UIManager::OnDestroy() {

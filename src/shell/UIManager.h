@@ -88,9 +88,9 @@ public:
 
     // --- the banner's strip ----------------------------------------------------------------
     // While an advert banner shows, the strip of this height at the top of the screen is its
-    // own: every window is laid out below it (its full-screen root ends where the strip
-    // begins, so top bars move down and bottom bars stay), except windows that cover the whole
-    // screen on purpose (GuiWindow::CoversTopStrip). 0 when no banner shows.
+    // own: the screens on the layers below the pop-ups are laid out below it (a full-screen
+    // root ends where the strip begins, so top bars move down and bottom bars stay), except
+    // windows that take the strip on purpose (GuiWindow::CoversTopStrip). 0 without a banner.
     void SetTopInset(float pixels);
     float TopInset() const { return topInset; }
     // Fired when the strip's height changes, with the new height.
@@ -113,11 +113,17 @@ public:
     // Fired on every OpenWindow call (id, layer), before anything is loaded.
     Signal<const std::string&, int> onOpenWindowRequest;
 
+    // --- the last resort against an empty sky --------------------------------------------
+    // Once set, a frame that ends with no window open shows a toast and runs the fallback (the
+    // game opens its main screens). Tried once until some window opens again.
+    void SetBlankScreenFallback(std::function<void()> fallback);
+    void LateUpdate() override;
+
     void OnDestroy() override;
 
 private:
     Node* Loaded(std::string_view windowId) const;
-    void ApplyTopInset(Node& root) const;
+    void ApplyTopInset(Node& root, int layer) const;
 
     std::map<std::string, Ref<Node>, std::less<>> loadedWindows;
     std::map<std::string, Ref<Node>, std::less<>> openedWindows;
@@ -126,6 +132,8 @@ private:
     std::vector<std::string> openOrder;
     std::vector<std::string> sceneOrder;
     int baseCamera = 1;
+    std::function<void()> blankScreenFallback;
+    bool fallbackTried = false;
     float topInset = 0.0f;
 };
 

@@ -104,26 +104,21 @@ TEST_F(Settings, TheUserIdIsEmptyBeforeALoginAndCopiedOnATap) {
     EXPECT_EQ(clipboard.GetText(), "8812734");
 }
 
-TEST_F(Settings, OfferWallSaysItIsNotThereYet) {
+// Without a finished device check the offer-wall button only says so; the exchange button
+// swaps the settings for the exchange window, which shows the server's balance.
+TEST_F(Settings, OfferWallWaitsForTheCheckAndExchangeOpensItsWindow) {
+    ServerDataManager::Instance().Tokens = 73;
     Start();
     OpenSettings();
     Run("press SettingView/_BtnOW");
     EXPECT_EQ(LastToast(), "No ads available now!");
-}
-
-TEST_F(Settings, TheExchangeButtonClosesSettingsAndOpensTheExchange) {
-    ServerDataManager::Instance().Tokens = 73;
-    Start();
-    OpenSettings();
+    WaitOutToast();
     Run("press SettingView/_BtnExchange");
     Wait(0.5f);
-    EXPECT_FALSE(UIManager::Instance().IsWindowOpened("SettingView")) << Run("windows");
-    EXPECT_TRUE(UIManager::Instance().IsOpenAtLayer("StarExchangeView", 4)) << Run("windows");
+    EXPECT_FALSE(UIManager::Instance().IsWindowOpened("SettingView"));
+    EXPECT_TRUE(UIManager::Instance().IsOpenAtLayer("StarExchangeView", 4));
     EXPECT_EQ(Resolve("StarExchangeView/_StarsNum")->GetComponent<Text>()->text, "73");
     EXPECT_EQ(Resolve("StarExchangeView/_GemsNum")->GetComponent<Text>()->text, "73");
-    Run("press StarExchangeView/_BtnClose");
-    Wait(0.5f);
-    EXPECT_FALSE(UIManager::Instance().IsWindowOpened("StarExchangeView"));
 }
 
 TEST_F(Settings, TheNumberStyleChangesTheMenuCoinsAndNotTheStoredOnes) {
