@@ -12,6 +12,7 @@
 #include "engine/TimerComponent.h"
 #include "engine/UiAnimation.h"
 #include "engine/World.h"
+#include "numbers/JsonLimits.h"
 #include "numbers/NodeExt.h"
 
 namespace bz {
@@ -423,8 +424,14 @@ std::shared_ptr<const json> TemplateLoader::Load(std::string_view path, std::str
         error = "template not found: " + key;
         return nullptr;
     }
-    json tree = json::parse(*text, nullptr, false);
-    if (tree.is_discarded() || !tree.is_object()) {
+    json tree;
+    try {
+        tree = ParseJsonLimited(*text, kTemplateJsonDepth, kTemplateJsonBytes);
+    } catch (const JsonLimitError& e) {
+        error = "template " + key + ": " + e.what();
+        return nullptr;
+    }
+    if (!tree.is_object()) {
         error = "template " + key + ": not a JSON object";
         return nullptr;
     }
