@@ -362,6 +362,9 @@ int RunGame(const GameOptions& options) {
             if (backend) {
                 LoopOptions loopOptions;
                 loopOptions.targetFps = Display().TargetFrameRate();
+                if (options.exitAfterFirstFrame) {
+                    loopOptions.maxFrames = 1;
+                }
                 loop.Run(*backend, loopOptions);
             } else {
                 std::cerr << "error: no window could be opened (try --headless)\n";
@@ -376,7 +379,10 @@ int RunGame(const GameOptions& options) {
             RegisterScreenshotCommand(driver, world, renderer);
             app.RegisterDriverCommands(driver);
             int failed = 0;
-            if (options.scenario.empty()) {
+            if (options.exitAfterFirstFrame) {
+                loop.StepFrame(&backend, 1.0f / 60.0f);
+                renderer.Draw(world);
+            } else if (options.scenario.empty()) {
                 failed = driver.Run(std::cin, std::cout, std::cerr);
             } else {
                 std::ifstream in(options.scenario);
