@@ -167,13 +167,19 @@ using Seconds = std::chrono::duration<double>;
 // Times the draw of each frame; the world steps one frame between draws, untimed.
 void TimeDraws(benchmark::State& state, Game& game) {
     game.renderer->Draw(game.GetWorld());  // atlases and texts load once
+    double redrawn = 0.0;
+    double frames = 0.0;
     for (auto _ : state) {
         game.Step();
         const auto t0 = std::chrono::steady_clock::now();
         game.renderer->Draw(game.GetWorld());
         const auto t1 = std::chrono::steady_clock::now();
         state.SetIterationTime(Seconds(t1 - t0).count());
+        redrawn += static_cast<double>(game.renderer->GetRenderer().Stats().redrawnPixels);
+        frames += 1.0;
     }
+    // Share of the screen's pixels drawn again per frame (only what changed is drawn).
+    state.counters["redrawn%"] = frames > 0.0 ? 100.0 * redrawn / frames / (1080.0 * 1920.0) : 0.0;
     state.counters["drawCalls"] = game.renderer->GetRenderer().Stats().drawCalls;
     state.counters["items"] = game.renderer->GetRenderer().Stats().items;
     state.counters["peakMiB"] = PeakMiB();
@@ -252,6 +258,14 @@ void Update(benchmark::State& state) {
 }
 
 void BM_MainScreenDraw(benchmark::State& s) { Draw<MainScreen>(s, "Main"); }
+// Every frame drawn whole, as when all of the screen changes.
+void BM_MainScreenWholeDraw(benchmark::State& s) {
+    ResetPeak();
+    Game game;
+    MainScreen(game, s);
+    game.renderer->GetRenderer().incremental = false;
+    TimeDraws(s, game);
+}
 void BM_MainScreenUpdate(benchmark::State& s) { Update<MainScreen>(s); }
 void BM_IslandScreenDraw(benchmark::State& s) { Draw<IslandScreen>(s, "Island"); }
 void BM_IslandScreenUpdate(benchmark::State& s) { Update<IslandScreen>(s); }
@@ -265,6 +279,7 @@ void BM_PopUpParticlesUpdate(benchmark::State& s) { Update<PopUpWithParticles>(s
         5)->ReportAggregatesOnly(true)
 
 BZ_SCREEN_BENCH(BM_MainScreenDraw);
+BZ_SCREEN_BENCH(BM_MainScreenWholeDraw);
 BZ_SCREEN_BENCH(BM_MainScreenUpdate);
 BZ_SCREEN_BENCH(BM_IslandScreenDraw);
 BZ_SCREEN_BENCH(BM_IslandScreenUpdate);

@@ -209,7 +209,132 @@ void BigNumber::Normalize() {
     digits = CheckedIndex(index);
 }
 
+namespace {
+
+using Wide = __int128;
+
+constexpr int kWordPowers = 19;  // 10^0 .. 10^18 fit a 64-bit word
+
+constexpr uint64_t kPow10[kWordPowers] = {1ULL,
+                                          10ULL,
+                                          100ULL,
+                                          1000ULL,
+                                          10000ULL,
+                                          100000ULL,
+                                          1000000ULL,
+                                          10000000ULL,
+                                          100000000ULL,
+                                          1000000000ULL,
+                                          10000000000ULL,
+                                          100000000000ULL,
+                                          1000000000000ULL,
+                                          10000000000000ULL,
+                                          100000000000000ULL,
+                                          1000000000000000ULL,
+                                          10000000000000000ULL,
+                                          100000000000000000ULL,
+                                          1000000000000000000ULL};
+
+// Decimal digits of a positive 128-bit value.
+int DigitCount(unsigned __int128 v) {
+    int n = 1;
+    while (v >= 10000) {
+        v /= 10000;
+        n += 4;
+    }
+    while (v >= 10) {
+        v /= 10;
+        ++n;
+    }
+    return n;
+}
+
+void SetWide(mpz_class& out, Wide v) {
+    const bool negative = v < 0;
+    unsigned __int128 m = negative ? -static_cast<unsigned __int128>(v)
+                                   : static_cast<unsigned __int128>(v);
+    const uint64_t lo = static_cast<uint64_t>(m);
+    const uint64_t hi = static_cast<uint64_t>(m >> 64);
+    if (hi == 0) {
+        mpz_set_ui(out.get_mpz_t(), lo);
+    } else {
+        const uint64_t words[2] = {lo, hi};
+        mpz_import(out.get_mpz_t(), 2, -1, sizeof(uint64_t), 0, 0, words);
+    }
+    if (negative) {
+        mpz_neg(out.get_mpz_t(), out.get_mpz_t());
+    }
+}
+
+}  // namespace
+
+// Both mantissas in machine words and unit indexes close: the whole sum and its normalisation
+// in 128-bit integers, with the same steps (and so the same result) as the general path.
+// Anything out of the ordinary answers false and takes the general path.
+bool BigNumber::AddOrSubtractInWords(const BigNumber& a, const BigNumber& b, bool subtract,
+                                     BigNumber& out) {
+    mpz_srcptr av = a.number.value_.get_mpz_t();
+    mpz_srcptr bv = b.number.value_.get_mpz_t();
+    if (!mpz_fits_slong_p(av) || !mpz_fits_slong_p(bv)) {
+        return false;
+    }
+    const int64_t k = int64_t{a.digits} - b.digits;
+    if (k > 6 || k < -6) {
+        return false;
+    }
+    // 1000^-k times a mantissa is the same integer with 3k more decimals.
+    const int64_t sa = a.number.scale_ + (k < 0 ? -3 * k : 0);
+    const int64_t sb = b.number.scale_ + (k > 0 ? 3 * k : 0);
+    const int64_t scale = std::max(sa, sb);
+    if (scale - sa >= kWordPowers || scale - sb >= kWordPowers || scale > 30) {
+        return false;
+    }
+    const Wide x = static_cast<Wide>(mpz_get_si(av)) * kPow10[scale - sa];
+    const Wide y = static_cast<Wide>(mpz_get_si(bv)) * kPow10[scale - sb];
+    Wide value = subtract ? x - y : x + y;
+    int64_t index = k >= 0 ? a.digits : b.digits;
+    int64_t s = scale;
+    if (value != 0) {
+        const unsigned __int128 mag = value < 0 ? -static_cast<unsigned __int128>(value)
+                                                : static_cast<unsigned __int128>(value);
+        const int64_t length = DigitCount(mag);
+        if (length >= s + 4) {
+            // At or above 1000: the division by 1000^up only adds decimals, then the trailing
+            // zeros within the decimals go.
+            const int64_t up = (length - 1 - s) / 3;
+            s += 3 * up;
+            while (s > 0 && value % 10 == 0) {
+                value /= 10;
+                --s;
+            }
+            index += up;
+        } else if (length <= s) {
+            const int64_t down = (s - length + 1 + 2) / 3;
+            for (int64_t i = 0; i < down; ++i) {
+                value *= 1000;
+            }
+            index -= down;
+        }
+        if (index < 0 || s > BigDecimal::kDivisionDigits) {
+            return false;
+        }
+    }
+    SetWide(out.number.value_, value);
+    out.number.scale_ = static_cast<int32_t>(s);
+    out.digits = CheckedIndex(index);
+    return true;
+}
+
 BigNumber BigNumber::AddOrSubtract(const BigNumber& a, const BigNumber& b, bool subtract) {
+    BigNumber fast(BigDecimal(), 0, Raw{});
+    if (AddOrSubtractInWords(a, b, subtract, fast)) {
+        return fast;
+    }
+    return AddOrSubtractInGeneral(a, b, subtract);
+}
+
+BigNumber BigNumber::AddOrSubtractInGeneral(const BigNumber& a, const BigNumber& b,
+                                            bool subtract) {
     const int64_t k = int64_t{a.digits} - b.digits;
     BigNumber result(BigDecimal(), a.digits, Raw{});
     // 1000^-k times a mantissa is the same integer with 3k more decimals.

@@ -130,6 +130,10 @@ private:
     struct Raw {};
     BigNumber(BigDecimal n, int32_t d, Raw) : number(std::move(n)), digits(d) {}
     static BigNumber AddOrSubtract(const BigNumber& a, const BigNumber& b, bool subtract);
+    static bool AddOrSubtractInWords(const BigNumber& a, const BigNumber& b, bool subtract,
+                                     BigNumber& out);
+    static BigNumber AddOrSubtractInGeneral(const BigNumber& a, const BigNumber& b, bool subtract);
+    friend struct BigNumberReference;
     void Normalize();
 
     BigDecimal number;

@@ -26,6 +26,7 @@
 #include "engine/World.h"
 #include "engine/fx/ParticleSystem.h"
 #include "engine/render/Camera.h"
+#include "engine/render/DrawList.h"
 #include "engine/render/PngDecoder.h"
 #include "engine/render/WorldRenderers.h"
 
@@ -47,33 +48,27 @@ SDL_Color Scaled(const Color& c, float k, float spec, float alpha) {
                      Channel(c.a * alpha)};
 }
 
-// Logical UI space (y up) to target pixels (y down).
+// Logical UI space (y up) to target pixels (y down): the screen is `pixels` big with its top
+// left at `offset` (bars around it when the target's shape differs).
 struct Target {
     glm::vec2 logical{1080.0f, 1920.0f};
     glm::vec2 pixels{1080.0f, 1920.0f};
+    glm::vec2 offset{0.0f, 0.0f};
     glm::vec2 Px(glm::vec2 ui) const {
-        return glm::vec2(ui.x * pixels.x / logical.x, (logical.y - ui.y) * pixels.y / logical.y);
+        return offset + glm::vec2(ui.x * pixels.x / logical.x,
+                                  (logical.y - ui.y) * pixels.y / logical.y);
     }
 };
 
-// UI space rectangle to a pixel clip rectangle.
-struct Clip {
-    bool on = false;
-    SDL_Rect rect{0, 0, 0, 0};
-    bool operator==(const Clip& o) const {
-        return on == o.on && (!on || (rect.x == o.rect.x && rect.y == o.rect.y &&
-                                      rect.w == o.rect.w && rect.h == o.rect.h));
-    }
-};
-
-// Collects triangles and submits them in as few SDL_RenderGeometry calls as the texture and
-// clip changes allow.
+// Collects triangles into as few geometry calls of the frame's list as the texture and clip
+// changes allow.
 class Batch {
 public:
     // Once a picture of the frame is still decoding, the frame will be drawn again: from then
-    // on nothing is submitted, the pass only finds what else is missing.
-    Batch(SDL_Renderer* r, RenderStats& stats, const SpriteCache& sprites, bool software)
-        : r_(r), stats_(stats), sprites_(sprites), software_(software) {
+    // on nothing is recorded, the pass only finds what else is missing.
+    Batch(SDL_Renderer* r, DrawList& list, RenderStats& stats, const SpriteCache& sprites,
+          bool software)
+        : r_(r), list_(list), stats_(stats), sprites_(sprites), software_(software) {
         verts_.reserve(8192);
         idx_.reserve(12288);
     }
@@ -81,10 +76,7 @@ public:
         if (tex != tex_ || !(clip == clip_)) {
             Flush();
             tex_ = tex;
-            if (!(clip == clip_)) {
-                clip_ = clip;
-                SDL_RenderSetClipRect(r_, clip_.on ? &clip_.rect : nullptr);
-            }
+            clip_ = clip;
         }
     }
     int Base() const { return static_cast<int>(verts_.size()); }
@@ -107,8 +99,11 @@ public:
             if (software_ && tex_) {
                 SplitLargeTriangles();
             }
-            SDL_RenderGeometry(r_, tex_, verts_.data(), static_cast<int>(verts_.size()),
-                               idx_.data(), static_cast<int>(idx_.size()));
+            if (software_ && tex_) {
+                SubmitSeparatingRects();
+            } else {
+                list_.AddGeometry(tex_, clip_, verts_, idx_.data(), idx_.size(), false);
+            }
             ++stats_.drawCalls;
             stats_.triangles += static_cast<int>(idx_.size() / 3);
         }
@@ -118,7 +113,16 @@ public:
     void ResetClip() {
         Flush();
         clip_ = Clip{};
-        SDL_RenderSetClipRect(r_, nullptr);
+    }
+    // A copy or fill between triangles keeps the order of drawing.
+    void Copy(SDL_Texture* tex, const Clip& clip, SDL_Color mod, const SDL_Rect& dst) {
+        Flush();
+        list_.AddCopy(tex, clip, mod, dst);
+        ++stats_.drawCalls;
+    }
+    void Fill(SDL_Color color, SDL_BlendMode blend, const SDL_Rect& rect) {
+        Flush();
+        list_.AddFill(Clip{}, color, blend, rect);
     }
 
 private:
@@ -193,6 +197,29 @@ private:
         if (split) {
             idx_.swap(out_);
             out_.clear();
+        }
+    }
+
+    // SDL's software renderer draws an upright rectangle as a copy, scaled when the sizes it
+    // rounds to differ, and a scaled copy samples from where a clip starts: each goes in the
+    // list alone, marked to be drawn whole. Other triangles come out the same under any clip.
+    void SubmitSeparatingRects() {
+        size_t runStart = 0;
+        for (size_t t = 0; t + 6 <= idx_.size();) {
+            const int* i = &idx_[t];
+            if (!(i[3] == i[0] && i[4] == i[2] && IsUprightRect(t))) {
+                t += 3;
+                continue;
+            }
+            if (t > runStart) {
+                list_.AddGeometry(tex_, clip_, verts_, &idx_[runStart], t - runStart, false);
+            }
+            list_.AddGeometry(tex_, clip_, verts_, &idx_[t], 6, true);
+            t += 6;
+            runStart = t;
+        }
+        if (runStart < idx_.size()) {
+            list_.AddGeometry(tex_, clip_, verts_, &idx_[runStart], idx_.size() - runStart, false);
         }
     }
 
@@ -295,6 +322,7 @@ private:
     }
 
     SDL_Renderer* r_;
+    DrawList& list_;
     RenderStats& stats_;
     const SpriteCache& sprites_;
     bool software_;
@@ -837,26 +865,22 @@ private:
 
 class Renderer::FrameDrawer {
 public:
-    FrameDrawer(Renderer& owner, Target target, bool worldOnly)
+    FrameDrawer(Renderer& owner, DrawList& list, Target target, bool worldOnly)
         : owner_(owner),
           target_(target),
-          batch_(owner.renderer_, owner.stats_, owner.sprites_, owner.scaled_ != nullptr),
+          batch_(owner.renderer_, list, owner.stats_, owner.sprites_, owner.scaled_ != nullptr),
           worldOnly_(worldOnly) {}
 
     void DrawLayer(World& world, int layer, const std::vector<Node*>& worldRoots,
                    const std::vector<Canvas*>& canvases, const Camera* camera) {
         proj_ = Projector::For(camera, target_.logical);
         if (camera && camera->clearColor) {
-            batch_.Flush();
             const Rect vp = proj_.vp;
             const glm::vec2 a = target_.Px(glm::vec2(vp.min.x, vp.Max().y));
             const glm::vec2 b = target_.Px(glm::vec2(vp.Max().x, vp.min.y));
-            const SDL_Color c = ToSdl(*camera->clearColor, 1.0f);
-            SDL_SetRenderDrawColor(owner_.renderer_, c.r, c.g, c.b, c.a);
-            SDL_Rect r{static_cast<int>(a.x), static_cast<int>(a.y),
-                       static_cast<int>(b.x - a.x + 0.5f), static_cast<int>(b.y - a.y + 0.5f)};
-            SDL_SetRenderDrawBlendMode(owner_.renderer_, SDL_BLENDMODE_NONE);
-            SDL_RenderFillRect(owner_.renderer_, &r);
+            const SDL_Rect r{static_cast<int>(a.x), static_cast<int>(a.y),
+                             static_cast<int>(b.x - a.x + 0.5f), static_cast<int>(b.y - a.y + 0.5f)};
+            batch_.Fill(ToSdl(*camera->clearColor, 1.0f), SDL_BLENDMODE_NONE, r);
         }
         (void)layer;
         (void)world;
@@ -1047,13 +1071,7 @@ private:
                         return;
                     }
                     if (SDL_Texture* copy = owner_.scaled_->Get(rs.texture, src, w, h)) {
-                        batch_.Use(copy, clip);
-                        batch_.Flush();
-                        SDL_SetTextureColorMod(copy, col.r, col.g, col.b);
-                        SDL_SetTextureAlphaMod(copy, col.a);
-                        const SDL_Rect dst{x0, y0, w, h};
-                        SDL_RenderCopy(owner_.renderer_, copy, nullptr, &dst);
-                        ++owner_.stats_.drawCalls;
+                        batch_.Copy(copy, clip, col, SDL_Rect{x0, y0, w, h});
                         return;
                     }
                 }
@@ -1267,15 +1285,9 @@ private:
                 return;
             }
             const glm::vec2 p = glm::round(LocalToPx(m, o));
-            batch_.Use(img.texture, clip);
-            batch_.Flush();
-            SDL_SetTextureColorMod(img.texture, c.r, c.g, c.b);
-            SDL_SetTextureAlphaMod(img.texture, c.a);
-            const SDL_Rect dst{static_cast<int>(p.x), static_cast<int>(p.y), img.width, img.height};
-            SDL_RenderCopy(owner_.renderer_, img.texture, nullptr, &dst);
-            SDL_SetTextureColorMod(img.texture, 255, 255, 255);
-            SDL_SetTextureAlphaMod(img.texture, 255);
-            ++owner_.stats_.drawCalls;
+            batch_.Copy(img.texture, clip, c,
+                        SDL_Rect{static_cast<int>(p.x), static_cast<int>(p.y), img.width,
+                                 img.height});
             return;
         }
         glm::vec2 snap(0.0f);
@@ -1657,7 +1669,12 @@ Passes CollectPasses(World& world) {
 }  // namespace
 
 Renderer::Renderer(SDL_Renderer* renderer, glm::vec2 logicalSize)
-    : renderer_(renderer), logicalSize_(logicalSize), sprites_(renderer), texts_(renderer) {
+    : renderer_(renderer),
+      logicalSize_(logicalSize),
+      sprites_(renderer),
+      texts_(renderer),
+      current_(std::make_unique<DrawList>()),
+      previous_(std::make_unique<DrawList>()) {
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0) {
         scaled_ = std::make_unique<ScaledCache>(renderer);
@@ -1670,27 +1687,74 @@ Renderer::Renderer(SDL_Renderer* renderer, glm::vec2 logicalSize)
 
 Renderer::~Renderer() = default;
 
-void Renderer::DrawFrame(World& world) {
+bool Renderer::DrawFrame(World& world) {
     // Atlases the frame needs start decoding side by side on workers during a first pass; the
-    // frame is drawn again once they are in (only on a frame that was missing some).
+    // frame is recorded again once they are in (only on a frame that was missing some).
     sprites_.SetDeferring(true);
-    DrawFrameOnce(world);
+    RecordFrame(world);
     sprites_.SetDeferring(false);
     if (sprites_.FinishLoads()) {
-        DrawFrameOnce(world);
+        RecordFrame(world);
     }
     texts_.EndFrame();
     if (scaled_) {
         scaled_->EndFrame();
     }
+
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+    const SDL_Rect screen{0, 0, outW, outH};
+    int logicalW = 0, logicalH = 0;
+    SDL_RenderGetLogicalSize(renderer_, &logicalW, &logicalH);
+    // Only the software renderer's own surface keeps last frame's pixels for us to draw over.
+    const bool keepsPixels = scaled_ && logicalW == 0 && SDL_GetRenderTarget(renderer_) == nullptr;
+    const bool comparable = incremental && !invalidated_ && !previous_->Empty() &&
+                            outW == lastOutput_.x && outH == lastOutput_.y;
+    std::vector<SDL_Rect> regions;
+    bool full = !comparable;
+    if (comparable) {
+        regions = current_->Changes(*previous_, screen);
+        if (keepsPixels) {
+            current_->Widen(regions, screen);
+        }
+        if (regions.empty()) {
+            stats_.unchanged = true;
+            std::swap(previous_, current_);
+            current_->Clear();
+            return false;
+        }
+        int64_t area = 0;
+        for (const SDL_Rect& r : regions) {
+            area += static_cast<int64_t>(r.w) * r.h;
+        }
+        // Past half the screen, one pass over all of it costs less than passes over parts.
+        full = !keepsPixels || area * 2 > static_cast<int64_t>(outW) * outH;
+    }
+    if (full) {
+        if (logicalW != 0) {
+            ClearLogicalScreen();
+        }
+        current_->Replay(renderer_, nullptr);
+        stats_.redrawnPixels = static_cast<int64_t>(outW) * outH;
+        stats_.regions = 1;
+    } else {
+        for (const SDL_Rect& r : regions) {
+            current_->Replay(renderer_, &r);
+            stats_.redrawnPixels += static_cast<int64_t>(r.w) * r.h;
+        }
+        stats_.regions = static_cast<int>(regions.size());
+    }
+    lastOutput_ = glm::ivec2(outW, outH);
+    invalidated_ = false;
+    std::swap(previous_, current_);
+    current_->Clear();
+    return true;
 }
 
-void Renderer::DrawFrameOnce(World& world) {
-    stats_ = RenderStats{};
-    SDL_RenderSetClipRect(renderer_, nullptr);
+// With an SDL logical size (the editor's window), SDL places and scales the screen, and a clear
+// must reach the bars outside it.
+void Renderer::ClearLogicalScreen() {
     const SDL_Color c = ToSdl(clearColor, 1.0f);
-    // Black bars around the letterboxed screen, the sky colour on it. Without bars one clear
-    // does (a full-screen fill costs as much again on the software renderer).
     int outW = 0, outH = 0;
     SDL_GetRendererOutputSize(renderer_, &outW, &outH);
     SDL_Rect viewport{0, 0, 0, 0};
@@ -1700,20 +1764,45 @@ void Renderer::DrawFrameOnce(World& world) {
     const bool letterboxed = viewport.x != 0 || viewport.y != 0 ||
                              std::lround(static_cast<float>(viewport.w) * scaleX) != outW ||
                              std::lround(static_cast<float>(viewport.h) * scaleY) != outH;
+    SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    if (letterboxed) {
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, 255);
-        const SDL_Rect screen{0, 0, static_cast<int>(logicalSize_.x),
-                              static_cast<int>(logicalSize_.y)};
-        SDL_RenderFillRect(renderer_, &screen);
+    SDL_SetRenderDrawColor(renderer_, letterboxed ? 0 : c.r, letterboxed ? 0 : c.g,
+                           letterboxed ? 0 : c.b, 255);
+    SDL_RenderClear(renderer_);
+}
+
+void Renderer::RecordFrame(World& world) {
+    stats_ = RenderStats{};
+    current_->Clear();
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+    int logicalW = 0, logicalH = 0;
+    SDL_RenderGetLogicalSize(renderer_, &logicalW, &logicalH);
+    Target target{logicalSize_, logicalSize_, glm::vec2(0.0f)};
+    const SDL_Color sky = ToSdl(clearColor, 1.0f);
+    const SDL_Color sdlSky{sky.r, sky.g, sky.b, 255};
+    const SDL_Rect whole{0, 0, static_cast<int>(logicalSize_.x), static_cast<int>(logicalSize_.y)};
+    if (logicalW == 0 && outW > 0 && outH > 0) {
+        // Drawn at the target's own pixels: the screen fitted and centred, bars around it.
+        const float k = std::min(static_cast<float>(outW) / logicalSize_.x,
+                                 static_cast<float>(outH) / logicalSize_.y);
+        target.pixels = glm::round(logicalSize_ * k);
+        target.offset = glm::floor((glm::vec2(static_cast<float>(outW), static_cast<float>(outH)) -
+                                    target.pixels) *
+                                   0.5f);
+        const SDL_Rect out{0, 0, outW, outH};
+        const SDL_Rect shown{static_cast<int>(target.offset.x), static_cast<int>(target.offset.y),
+                             static_cast<int>(target.pixels.x), static_cast<int>(target.pixels.y)};
+        const bool bars = shown.x != 0 || shown.y != 0 || shown.w != outW || shown.h != outH;
+        if (bars) {
+            current_->AddFill(Clip{}, SDL_Color{0, 0, 0, 255}, SDL_BLENDMODE_NONE, out);
+        }
+        current_->AddFill(Clip{}, sdlSky, SDL_BLENDMODE_NONE, bars ? shown : out);
     } else {
-        SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, 255);
-        SDL_RenderClear(renderer_);
+        // The clear of the whole output is made before the replay; the screen gets the sky.
+        current_->AddFill(Clip{}, sdlSky, SDL_BLENDMODE_NONE, whole);
     }
-    Target target{logicalSize_, logicalSize_};
-    FrameDrawer drawer(*this, target, false);
+    FrameDrawer drawer(*this, *current_, target, false);
     const Passes passes = CollectPasses(world);
     for (const auto& [layer, pass] : passes.layers) {
         drawer.DrawLayer(world, layer, pass.first, pass.second, Camera::ForLayer(world, layer));
@@ -1739,7 +1828,8 @@ SDL_Surface* Renderer::RenderCamera(World& world, Camera& camera, int width, int
     SDL_RenderClear(renderer_);
     {
         const glm::vec2 size(static_cast<float>(width), static_cast<float>(height));
-        FrameDrawer drawer(*this, Target{size, size}, true);
+        DrawList list;
+        FrameDrawer drawer(*this, list, Target{size, size, glm::vec2(0.0f)}, true);
         const Passes passes = CollectPasses(world);
         auto it = passes.layers.find(camera.layer);
         if (it != passes.layers.end()) {
@@ -1749,6 +1839,7 @@ SDL_Surface* Renderer::RenderCamera(World& world, Camera& camera, int width, int
             camera.clearColor = keep;
         }
         drawer.Finish();
+        list.Replay(renderer_, nullptr);
     }
     SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
     if (out && SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, out->pixels,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <cstdint>
 #include <glm/vec2.hpp>
 #include <map>
 #include <memory>
@@ -26,6 +27,7 @@ namespace bz {
 class World;
 class Camera;
 struct SpriteRef;
+class DrawList;
 
 // A sprite ready to draw: its atlas texture and its place in it.
 struct ResolvedSprite final {
@@ -85,9 +87,12 @@ private:
 };
 
 struct RenderStats final {
-    int drawCalls = 0;  // geometry submissions
+    int drawCalls = 0;  // geometry submissions and copies
     int triangles = 0;
     int items = 0;  // images, texts, sprites, meshes, particle systems
+    bool unchanged = false;     // the frame was the last one again: nothing drawn
+    int regions = 0;            // rectangles drawn again (1 for the whole target)
+    int64_t redrawnPixels = 0;  // their area
 };
 
 class Renderer final {
@@ -101,8 +106,15 @@ public:
 
     Color clearColor{0.53f, 0.80f, 0.96f, 1.0f};
 
-    // The whole frame: clear, then every display layer.
-    void DrawFrame(World& world);
+    // The frame: clear, then every display layer. It is recorded first; when `incremental`
+    // is on and the last frame went to the same target, only what changed is drawn (on the
+    // software renderer, which keeps its pixels; elsewhere all of it), and nothing when
+    // nothing did. Returns false when nothing was drawn, so there is nothing to present.
+    bool DrawFrame(World& world);
+    // Off (the default), every frame is drawn whole, for callers that draw over it.
+    bool incremental = false;
+    // The next frame is drawn whole (the target lost or changed its pixels).
+    void Invalidate() { invalidated_ = true; }
     // Only what one camera sees (its layer), into a size x size off-screen target, read back.
     // With fourBitChannels each channel keeps only its top 4 bits (a 16-bit RGBA picture).
     // Returns an RGBA32 surface the caller frees, or null.
@@ -122,13 +134,18 @@ public:
 private:
     class FrameDrawer;
     class ScaledCache;
-    void DrawFrameOnce(World& world);
+    void RecordFrame(World& world);
+    void ClearLogicalScreen();
     SDL_Renderer* renderer_;
     glm::vec2 logicalSize_;
     SpriteCache sprites_;
     TextCache texts_;
     RenderStats stats_;
     std::unique_ptr<ScaledCache> scaled_;  // software renderer only
+    std::unique_ptr<DrawList> current_;   // this frame's calls
+    std::unique_ptr<DrawList> previous_;  // what the target shows
+    glm::ivec2 lastOutput_{0, 0};
+    bool invalidated_ = false;
 };
 
 // Keeps the top 4 bits of every channel (x -> (x >> 4) * 17), as a 16-bit RGBA texture would.
