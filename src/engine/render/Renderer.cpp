@@ -1685,7 +1685,11 @@ Renderer::Renderer(SDL_Renderer* renderer, glm::vec2 logicalSize)
     }
 }
 
-Renderer::~Renderer() = default;
+Renderer::~Renderer() {
+    if (canvas_) {
+        SDL_DestroyTexture(canvas_);
+    }
+}
 
 bool Renderer::DrawFrame(World& world) {
     // Atlases the frame needs start decoding side by side on workers during a first pass; the
@@ -1706,15 +1710,24 @@ bool Renderer::DrawFrame(World& world) {
     const SDL_Rect screen{0, 0, outW, outH};
     int logicalW = 0, logicalH = 0;
     SDL_RenderGetLogicalSize(renderer_, &logicalW, &logicalH);
-    // Only the software renderer's own surface keeps last frame's pixels for us to draw over.
-    const bool keepsPixels = scaled_ && logicalW == 0 && SDL_GetRenderTarget(renderer_) == nullptr;
-    const bool comparable = incremental && !invalidated_ && !previous_->Empty() &&
+    // The software renderer's own surface keeps last frame's pixels for us to draw over; other
+    // renderers lose them when presenting, so there the frame is drawn on a texture of ours
+    // that is copied to the screen.
+    const bool onScreen = logicalW == 0 && SDL_GetRenderTarget(renderer_) == nullptr;
+    const bool software = scaled_ != nullptr;
+    bool canvasNew = false;
+    if (incremental && onScreen && !software) {
+        canvasNew = EnsureCanvas(outW, outH);
+    }
+    const bool onCanvas = incremental && onScreen && !software && canvas_ != nullptr;
+    const bool keepsPixels = onScreen && (software || onCanvas);
+    const bool comparable = incremental && !invalidated_ && !canvasNew && !previous_->Empty() &&
                             outW == lastOutput_.x && outH == lastOutput_.y;
     std::vector<SDL_Rect> regions;
     bool full = !comparable;
     if (comparable) {
         regions = current_->Changes(*previous_, screen);
-        if (keepsPixels) {
+        if (keepsPixels && software) {
             current_->Widen(regions, screen);
         }
         if (regions.empty()) {
@@ -1730,6 +1743,9 @@ bool Renderer::DrawFrame(World& world) {
         // Past half the screen, one pass over all of it costs less than passes over parts.
         full = !keepsPixels || area * 2 > static_cast<int64_t>(outW) * outH;
     }
+    if (onCanvas) {
+        SDL_SetRenderTarget(renderer_, canvas_);
+    }
     if (full) {
         if (logicalW != 0) {
             ClearLogicalScreen();
@@ -1744,10 +1760,33 @@ bool Renderer::DrawFrame(World& world) {
         }
         stats_.regions = static_cast<int>(regions.size());
     }
+    if (onCanvas) {
+        SDL_SetRenderTarget(renderer_, nullptr);
+        SDL_RenderCopy(renderer_, canvas_, nullptr, nullptr);
+    }
     lastOutput_ = glm::ivec2(outW, outH);
     invalidated_ = false;
     std::swap(previous_, current_);
     current_->Clear();
+    return true;
+}
+
+bool Renderer::EnsureCanvas(int width, int height) {
+    int w = 0, h = 0;
+    if (canvas_ && SDL_QueryTexture(canvas_, nullptr, nullptr, &w, &h) == 0 && w == width &&
+        h == height) {
+        return false;
+    }
+    if (canvas_) {
+        SDL_DestroyTexture(canvas_);
+    }
+    canvas_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                width, height);
+    if (!canvas_) {
+        spdlog::warn("renderer: no frame texture ({}); drawing every frame whole", SDL_GetError());
+        return true;
+    }
+    SDL_SetTextureBlendMode(canvas_, SDL_BLENDMODE_NONE);
     return true;
 }
 

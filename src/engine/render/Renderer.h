@@ -136,6 +136,8 @@ private:
     class ScaledCache;
     void RecordFrame(World& world);
     void ClearLogicalScreen();
+    // True when the frame texture was made anew (its pixels are not last frame's).
+    bool EnsureCanvas(int width, int height);
     SDL_Renderer* renderer_;
     glm::vec2 logicalSize_;
     SpriteCache sprites_;
@@ -144,6 +146,7 @@ private:
     std::unique_ptr<ScaledCache> scaled_;  // software renderer only
     std::unique_ptr<DrawList> current_;   // this frame's calls
     std::unique_ptr<DrawList> previous_;  // what the target shows
+    SDL_Texture* canvas_ = nullptr;  // the frame, on renderers that do not keep their pixels
     glm::ivec2 lastOutput_{0, 0};
     bool invalidated_ = false;
 };

@@ -4,6 +4,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <string_view>
 #include <glm/common.hpp>
 
 #include "engine/Input.h"
@@ -22,6 +23,29 @@ std::string SdlClipboard::GetText() const {
 void SdlClipboard::SetText(const std::string& text) {
     SDL_SetClipboardText(text.c_str());
 }
+
+namespace {
+
+// True when the renderer is OpenGL drawn by a software rasteriser (Mesa's llvmpipe, softpipe).
+bool IsSoftwareGl(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::string_view(info.name) != "opengl") {
+        return false;
+    }
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+    if (!name) {
+        return false;
+    }
+    const std::string_view n(reinterpret_cast<const char*>(name));
+    return n.find("llvmpipe") != std::string_view::npos ||
+           n.find("softpipe") != std::string_view::npos ||
+           n.find("Software Rasterizer") != std::string_view::npos;
+}
+
+}  // namespace
 
 SdlBackend::SdlBackend() = default;
 
@@ -60,6 +84,14 @@ bool SdlBackend::Open(World& world, const SdlWindowOptions& options) {
     sdl_ = SDL_CreateRenderer(window_, -1, flags);
     if (!sdl_) {
         spdlog::warn("window: no accelerated renderer ({}); using software", SDL_GetError());
+        sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    } else if (IsSoftwareGl(sdl_)) {
+        // OpenGL rasterised on the processor (no graphics driver, a virtual display) costs
+        // several times what SDL's own software renderer does for the same frames.
+        spdlog::info("window: OpenGL without a graphics card; using the software renderer");
+        SDL_DestroyRenderer(sdl_);
+        // And the window's pixels go to the display as they are, not through that OpenGL.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!sdl_) {
