@@ -235,18 +235,76 @@ constexpr uint64_t kPow10[kWordPowers] = {1ULL,
                                           100000000000000000ULL,
                                           1000000000000000000ULL};
 
-// Decimal digits of a positive 128-bit value.
+// Decimal digits of a positive value.
+int DigitCount(uint64_t v) {
+    // log10 from the bit length (1233 / 4096 ~ log10 2) is the count or one below it.
+    const int bits = 64 - __builtin_clzll(v | 1);
+    const int guess = (bits * 1233) >> 12;  // 0 .. 19
+    const uint64_t next = guess < kWordPowers ? kPow10[guess] : 10000000000000000000ULL;
+    return std::max(1, guess + (v >= next ? 1 : 0));
+}
+
 int DigitCount(unsigned __int128 v) {
-    int n = 1;
-    while (v >= 10000) {
-        v /= 10000;
-        n += 4;
+    int n = 0;
+    while (v > UINT64_MAX) {
+        v /= kPow10[18];
+        n += 18;
     }
-    while (v >= 10) {
-        v /= 10;
-        ++n;
+    return n + DigitCount(static_cast<uint64_t>(v));
+}
+
+uint64_t Magnitude(int64_t v) {
+    return v < 0 ? -static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+}
+
+unsigned __int128 Magnitude(Wide v) {
+    return v < 0 ? -static_cast<unsigned __int128>(v) : static_cast<unsigned __int128>(v);
+}
+
+// The general path's normalisation of an integer with `s` decimals at unit `index`: mantissa
+// in [1, 1000) unless the index would go below units, trailing decimal zeros dropped when
+// the number moved up. False when the result must come from the general path after all.
+template <class Int>
+bool NormaliseInWords(Int& value, int64_t& s, int64_t& index) {
+    if (value == 0) {
+        return true;
     }
-    return n;
+    const int64_t length = DigitCount(Magnitude(value));
+    if (length >= s + 4) {
+        // At or above 1000: the division by 1000^up only adds decimals, then the trailing
+        // zeros within the decimals go.
+        const int64_t up = (length - 1 - s) / 3;
+        s += 3 * up;
+        while (s > 0 && value % 10 == 0) {
+            value /= 10;
+            --s;
+        }
+        index += up;
+    } else if (length <= s) {
+        const int64_t down = (s - length + 1 + 2) / 3;
+        for (int64_t i = 0; i < down; ++i) {
+            if (__builtin_mul_overflow(value, Int{1000}, &value)) {
+                return false;
+            }
+        }
+        index -= down;
+    }
+    return index >= 0 && s <= BigDecimal::kDivisionDigits;
+}
+
+// The value of an integer of at most one limb below 2^63.
+bool InWord(mpz_srcptr z, int64_t& out) {
+    const int size = z->_mp_size;
+    if (size == 0) {
+        out = 0;
+        return true;
+    }
+    if (size > 1 || size < -1 || z->_mp_d[0] > static_cast<mp_limb_t>(INT64_MAX)) {
+        return false;
+    }
+    const auto limb = static_cast<int64_t>(z->_mp_d[0]);
+    out = size > 0 ? limb : -limb;
+    return true;
 }
 
 void SetWide(mpz_class& out, Wide v) {
@@ -269,13 +327,13 @@ void SetWide(mpz_class& out, Wide v) {
 }  // namespace
 
 // Both mantissas in machine words and unit indexes close: the whole sum and its normalisation
-// in 128-bit integers, with the same steps (and so the same result) as the general path.
+// in one 64-bit word when it fits, else in 128 bits, with the same steps (and so the same
+// result) as the general path.
 // Anything out of the ordinary answers false and takes the general path.
 bool BigNumber::AddOrSubtractInWords(const BigNumber& a, const BigNumber& b, bool subtract,
                                      BigNumber& out) {
-    mpz_srcptr av = a.number.value_.get_mpz_t();
-    mpz_srcptr bv = b.number.value_.get_mpz_t();
-    if (!mpz_fits_slong_p(av) || !mpz_fits_slong_p(bv)) {
+    int64_t ma = 0, mb = 0;
+    if (!InWord(a.number.value_.get_mpz_t(), ma) || !InWord(b.number.value_.get_mpz_t(), mb)) {
         return false;
     }
     const int64_t k = int64_t{a.digits} - b.digits;
@@ -289,35 +347,37 @@ bool BigNumber::AddOrSubtractInWords(const BigNumber& a, const BigNumber& b, boo
     if (scale - sa >= kWordPowers || scale - sb >= kWordPowers || scale > 30) {
         return false;
     }
-    const Wide x = static_cast<Wide>(mpz_get_si(av)) * kPow10[scale - sa];
-    const Wide y = static_cast<Wide>(mpz_get_si(bv)) * kPow10[scale - sb];
-    Wide value = subtract ? x - y : x + y;
-    int64_t index = k >= 0 ? a.digits : b.digits;
+    const int64_t index0 = k >= 0 ? a.digits : b.digits;
+    // One machine word when the aligned mantissas and their sum fit; else 128 bits.
+    int64_t x = 0, y = 0, narrow = 0;
+    if (!__builtin_mul_overflow(ma, static_cast<int64_t>(kPow10[scale - sa]), &x) &&
+        !__builtin_mul_overflow(mb, static_cast<int64_t>(kPow10[scale - sb]), &y) &&
+        !(subtract ? __builtin_sub_overflow(x, y, &narrow) : __builtin_add_overflow(x, y, &narrow))) {
+        int64_t s = scale;
+        int64_t index = index0;
+        int64_t value = narrow;
+        if (NormaliseInWords(value, s, index)) {
+            // The limb written straight: a fresh integer has room for none yet.
+            mpz_ptr z = out.number.value_.get_mpz_t();
+            if (value == 0) {
+                z->_mp_size = 0;
+            } else {
+                mp_limb_t* limbs = z->_mp_alloc >= 1 ? z->_mp_d : static_cast<mp_limb_t*>(_mpz_realloc(z, 1));
+                limbs[0] = static_cast<mp_limb_t>(Magnitude(value));
+                z->_mp_size = value < 0 ? -1 : 1;
+            }
+            out.number.scale_ = static_cast<int32_t>(s);
+            out.digits = CheckedIndex(index);
+            return true;
+        }
+    }
+    const Wide wx = static_cast<Wide>(ma) * kPow10[scale - sa];
+    const Wide wy = static_cast<Wide>(mb) * kPow10[scale - sb];
+    Wide value = subtract ? wx - wy : wx + wy;
     int64_t s = scale;
-    if (value != 0) {
-        const unsigned __int128 mag = value < 0 ? -static_cast<unsigned __int128>(value)
-                                                : static_cast<unsigned __int128>(value);
-        const int64_t length = DigitCount(mag);
-        if (length >= s + 4) {
-            // At or above 1000: the division by 1000^up only adds decimals, then the trailing
-            // zeros within the decimals go.
-            const int64_t up = (length - 1 - s) / 3;
-            s += 3 * up;
-            while (s > 0 && value % 10 == 0) {
-                value /= 10;
-                --s;
-            }
-            index += up;
-        } else if (length <= s) {
-            const int64_t down = (s - length + 1 + 2) / 3;
-            for (int64_t i = 0; i < down; ++i) {
-                value *= 1000;
-            }
-            index -= down;
-        }
-        if (index < 0 || s > BigDecimal::kDivisionDigits) {
-            return false;
-        }
+    int64_t index = index0;
+    if (!NormaliseInWords(value, s, index)) {
+        return false;
     }
     SetWide(out.number.value_, value);
     out.number.scale_ = static_cast<int32_t>(s);
@@ -326,11 +386,12 @@ bool BigNumber::AddOrSubtractInWords(const BigNumber& a, const BigNumber& b, boo
 }
 
 BigNumber BigNumber::AddOrSubtract(const BigNumber& a, const BigNumber& b, bool subtract) {
-    BigNumber fast(BigDecimal(), 0, Raw{});
-    if (AddOrSubtractInWords(a, b, subtract, fast)) {
-        return fast;
+    // One named result, built in place: the sum costs one allocation, as plain GMP's does.
+    BigNumber out{Raw{}};
+    if (!AddOrSubtractInWords(a, b, subtract, out)) {
+        out = AddOrSubtractInGeneral(a, b, subtract);
     }
-    return AddOrSubtractInGeneral(a, b, subtract);
+    return out;
 }
 
 BigNumber BigNumber::AddOrSubtractInGeneral(const BigNumber& a, const BigNumber& b,
