@@ -21,6 +21,7 @@
 #include "engine/EngineClock.h"
 #include "engine/Loop.h"
 #include "engine/Node.h"
+#include "engine/ScreenSize.h"
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/backend/headless/HeadlessRenderer.h"
 #include "engine/driver/Driver.h"
@@ -179,7 +180,7 @@ void TimeDraws(benchmark::State& state, Game& game) {
         frames += 1.0;
     }
     // Share of the screen's pixels drawn again per frame (only what changed is drawn).
-    state.counters["redrawn%"] = frames > 0.0 ? 100.0 * redrawn / frames / (1080.0 * 1920.0) : 0.0;
+    state.counters["redrawn%"] = frames > 0.0 ? 100.0 * redrawn / frames / (kLogicalScreenSizeF.x * kLogicalScreenSizeF.y) : 0.0;
     state.counters["drawCalls"] = game.renderer->GetRenderer().Stats().drawCalls;
     state.counters["items"] = game.renderer->GetRenderer().Stats().items;
     state.counters["peakMiB"] = PeakMiB();

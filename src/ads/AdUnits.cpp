@@ -1,6 +1,7 @@
 #include "ads/AdUnits.h"
 
 #include "ads/TopOnAdManager.h"
+#include "numbers/ProcessState.h"
 
 namespace bz {
 namespace {
@@ -20,6 +21,13 @@ NoOfferWall noOfferWall;
 IRewardedVideoAds* videoAds = nullptr;
 IInterstitialAds* interstitialAds = nullptr;
 IOfferWallGate* offerWallGate = &noOfferWall;
+const bool kForgetsUnits = (AddProcessReset(&videoAds,
+                                            [] {
+                                                videoAds = nullptr;
+                                                interstitialAds = nullptr;
+                                                offerWallGate = &noOfferWall;
+                                            }),
+                            true);
 
 }  // namespace
 

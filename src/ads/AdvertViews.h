@@ -7,6 +7,7 @@
 #include "engine/Component.h"
 #include "numbers/Color.h"
 #include "platform/LocalAdNetwork.h"
+#include "rules/WindowID.h"
 #include "shell/GuiWindow.h"
 
 namespace bz {
@@ -26,7 +27,7 @@ const HouseCreative& CreativeAt(int creative);
 
 class AdvertView final : public GuiWindow {
 public:
-    static constexpr const char* WindowName = "AdvertView";
+    static constexpr const char* WindowName = WindowID::AdvertView;
     static constexpr const char* LoseRewardQuestion = "Close and lose the reward?";
 
     Node* _Backdrop = nullptr;
@@ -76,7 +77,7 @@ private:
 // A scene object: shown while a banner is loaded, its creative changes with every refresh.
 class BannerAdView final : public Component {
 public:
-    static constexpr const char* ObjectName = "BannerAdView";
+    static constexpr const char* ObjectName = WindowID::BannerAdView;
 
     Node* _Strip = nullptr;
     Node* _Animal = nullptr;

@@ -12,6 +12,7 @@
 #include "engine/Assets.h"
 #include "engine/Node.h"
 #include "engine/World.h"
+#include "numbers/ProcessState.h"
 
 namespace bz {
 namespace {
@@ -60,6 +61,8 @@ LocalAdNetwork& LocalAds() {
 LocalAdNetwork& ResetLocalAds(const LocalAdNetworkSettings& settings) {
     network.reset();
     network = std::make_unique<LocalAdNetwork>(settings);
+    // Registered with the network, so a fresh process stops it before the managers it feeds go.
+    AddProcessReset(&network, [] { ResetAdsState(); });
     network->SetPresenter(&HouseAdPresenter::Instance());
     spdlog::info("ads: local ad network, fill rate {:.2f}, load delay {:.2f} s", settings.fillRate,
                  settings.loadDelaySeconds);

@@ -37,7 +37,8 @@ public:
 LocalAdNetwork& LocalAds();
 // Replaces the network (tests: seeded settings); the old one stops and drops its events.
 LocalAdNetwork& ResetLocalAds(const LocalAdNetworkSettings& settings);
-// Forgets every advert object, listener, queued event and request, and the network (tests).
+// Forgets every advert object, listener, queued event and request, and the network;
+// ResetProcessState runs it once a network was made.
 void ResetAdsState();
 
 // Scene object: every frame the network's time moves on by the game's frame time, then the

@@ -10,14 +10,14 @@
 #include "ads/RewardedVideoCap.h"
 #include "analytics/DebugExt.h"
 #include "engine/MainThreadQueue.h"
+#include "numbers/ProcessState.h"
 #include "rules/GameServices.h"
+#include "rules/WindowID.h"
 
 namespace bz {
 namespace {
-
-constexpr const char* kCommonLoadingView = "CommonLoadingView";
-constexpr int kLayerUiTop = 10;
-
+const bool kForgetsRequest =
+    (AddProcessReset(&kForgetsRequest, [] { VideoLoadingManager::Reset(); }), true);
 }  // namespace
 
 void VideoLoadingManager::PlayAds(const std::string& mShowAdPlace,
@@ -78,8 +78,8 @@ void VideoLoadingManager::TryLoadingVideo() {
         return;
     }
     videoStatus = VideoStatus::Loading;
-    if (!WindowService().IsWindowOpen(kCommonLoadingView)) {
-        WindowService().OpenWindow(kCommonLoadingView, kLayerUiTop);
+    if (!WindowService().IsWindowOpen(WindowID::CommonLoadingView)) {
+        WindowService().OpenWindow(WindowID::CommonLoadingView, UILayer::UI_TOP);
     }
     ads.LoadAds();
 }
@@ -109,7 +109,7 @@ void VideoLoadingManager::OnVideoComplete(const std::string& placementId, bool s
     auto listener = std::move(onCompleteListener);
     const std::string place = showAdPlace;
     Clear();
-    WindowService().CloseWindow(kCommonLoadingView);
+    WindowService().CloseWindow(WindowID::CommonLoadingView);
     if (!shouldReward) {
         // Closed before its end: the screens pay on completion whatever the flag, so they
         // hear nothing.
@@ -129,7 +129,7 @@ void VideoLoadingManager::OnVideoFailure(const std::string& placementId) {
     spdlog::info("video {} failed", placementId);
     auto listener = std::move(onFailureListener);
     Clear();
-    WindowService().CloseWindow(kCommonLoadingView);
+    WindowService().CloseWindow(WindowID::CommonLoadingView);
     if (listener) {
         listener();
     }

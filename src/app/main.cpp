@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "ads/AdsServices.h"
 #include "ads/LocalAdsHost.h"
 #include "app/EngineDemo.h"
 #include "engine/EngineClock.h"
@@ -20,9 +21,11 @@
 #include "engine/driver/Driver.h"
 #include "engine/render/MediaComponents.h"
 #include "numbers/RandomUtils.h"
+#include "balloon/CraftingComponents.h"
 #include "islands/IslandComponents.h"
 #include "quiz/QuizView.h"
 #include "screens/ScreenComponents.h"
+#include "screens/SettingView.h"
 #include "shell/GameApp.h"
 
 namespace {
@@ -153,6 +156,9 @@ int main(int argc, char** argv) {
         bz::RegisterScreenComponents();
         bz::RegisterIslandComponents();
         bz::RegisterQuizComponents();
+        bz::RegisterCraftingComponents();
+        bz::InstallAdsServices();
+        bz::InstallDesktopReview();
         return RunTheGame(o, dataDir);
     }
     bz::InitLog(dataDir);

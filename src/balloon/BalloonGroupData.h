@@ -16,14 +16,16 @@
 
 #include <glm/vec3.hpp>
 
+#include "engine/ScreenSize.h"
+
 namespace bz {
 
 // The balloon board: world units are logical pixels with the origin at the screen centre (the
 // editor's offset rule puts a tap at (x - width / 2, y - height / 2)). The levels' figures fill
 // PlayArea, which leaves the play screen's top bar and bottom buttons free.
 struct BalloonBoard final {
-    static constexpr float Width = 1080.0f;
-    static constexpr float Height = 1920.0f;
+    static constexpr float Width = static_cast<float>(kLogicalScreenSize.x);
+    static constexpr float Height = static_cast<float>(kLogicalScreenSize.y);
     static constexpr float AreaLeft = -430.0f;
     static constexpr float AreaRight = 430.0f;
     static constexpr float AreaBottom = -600.0f;

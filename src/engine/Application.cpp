@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/DesktopFacts.h"
+
 namespace bz {
 namespace {
 
@@ -10,7 +12,7 @@ struct State {
     int targetFrameRate = 60;
     bool keepScreenOn = false;
     ScreenOrientation orientation = ScreenOrientation::Portrait;
-    std::string identifier = "com.balloonzoo.game";
+    std::string identifier = kAppPackage;
     std::filesystem::path dataDir;
 };
 

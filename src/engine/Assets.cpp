@@ -3,24 +3,16 @@
 #include <fstream>
 #include <sstream>
 
+#include "numbers/AssetsRoot.h"
+
 namespace bz {
-namespace {
-std::filesystem::path& RootPath() {
-#ifdef BZ_ASSETS_DIR
-    static std::filesystem::path root = BZ_ASSETS_DIR;
-#else
-    static std::filesystem::path root = "assets";
-#endif
-    return root;
-}
-}  // namespace
 
 const std::filesystem::path& Assets::Root() {
-    return RootPath();
+    return GameAssetsRoot();
 }
 
 void Assets::SetRoot(std::filesystem::path root) {
-    RootPath() = std::move(root);
+    SetGameAssetsRoot(std::move(root));
 }
 
 std::optional<std::filesystem::path> Assets::Resolve(std::string_view path,

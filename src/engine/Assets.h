@@ -12,7 +12,7 @@ class Assets final {
 public:
     Assets() = delete;
 
-    // Defaults to the BZ_ASSETS_DIR the build sets.
+    // The game's one assets root (numbers/AssetsRoot.h), shared with the table loader.
     static const std::filesystem::path& Root();
     static void SetRoot(std::filesystem::path root);
     // assets/<path><extension>; nullopt for absolute paths or paths that climb out with "..".

@@ -1,6 +1,7 @@
 #include "engine/Component.h"
 
 #include <cxxabi.h>
+#include <spdlog/spdlog.h>
 
 #include <cstdlib>
 #include <memory>
@@ -26,6 +27,16 @@ std::string TypeNameOf(const std::type_info& type) {
 
 Component::~Component() = default;
 
+void Component::HookFailed(const char* hook, const char* what) {
+    spdlog::error("{}: {}.{} failed: {}; the component is disabled",
+                  node_ ? node_->Path() : std::string("(no node)"), TypeName(), hook, what);
+    enabled_ = false;
+    if (enabledCalled_) {
+        enabledCalled_ = false;
+        CallHook("OnDisable", [this] { OnDisable(); });
+    }
+}
+
 World& Component::GetWorld() const {
     return node_->GetWorld();
 }
@@ -44,10 +55,10 @@ void Component::SetEnabled(bool enabled) {
     }
     if (enabled && awoken_ && !enabledCalled_) {
         enabledCalled_ = true;
-        OnEnable();
+        CallHook("OnEnable", [this] { OnEnable(); });
     } else if (!enabled && enabledCalled_) {
         enabledCalled_ = false;
-        OnDisable();
+        CallHook("OnDisable", [this] { OnDisable(); });
     }
 }
 

@@ -1,6 +1,7 @@
 // Behaviour attached to a node, with the engine's lifecycle hooks.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -65,12 +66,28 @@ public:
     bool CallMethod(std::string_view name);
     bool HasMethod(std::string_view name) const;
 
+    // Runs one of this component's hooks. The world, its nodes and the input system call every
+    // hook through here: one that throws logs one line (the node's path, the component, the
+    // hook and the message) and disables its component; the game goes on.
+    template <class F>
+    void CallHook(const char* hook, F&& f) {
+        try {
+            f();
+        } catch (const std::exception& e) {
+            HookFailed(hook, e.what());
+        } catch (...) {
+            HookFailed(hook, "unknown exception");
+        }
+    }
+
     bool Awoken() const { return awoken_; }
     bool Started() const { return started_; }
 
 private:
     friend class Node;
     friend class World;
+
+    void HookFailed(const char* hook, const char* what);
 
     Node* node_ = nullptr;
     std::unique_ptr<std::map<std::string, std::function<void()>, std::less<>>> methods_;

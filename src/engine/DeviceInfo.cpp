@@ -1,33 +1,25 @@
 #include "engine/DeviceInfo.h"
 
-#include <sys/utsname.h>
-#include <unistd.h>
-
 #include <array>
 #include <clocale>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 
 #include "numbers/Clock.h"
+#include "numbers/ProcessState.h"
+#include "platform/DesktopFacts.h"
 
 namespace bz {
 namespace {
 
 // "de_DE.UTF-8" -> "de_DE"; the C and POSIX locales read as en_US.
 std::string EnvLocale() {
-    for (const char* name : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
-        const char* v = std::getenv(name);
-        if (v && *v) {
-            std::string s(v);
-            s = s.substr(0, s.find_first_of(".@"));
-            if (s == "C" || s == "POSIX" || s.empty()) {
-                return "en_US";
-            }
-            return s;
-        }
+    std::string s = DesktopEnvironment({"LC_ALL", "LC_NUMERIC", "LANG"});
+    s = s.substr(0, s.find_first_of(".@"));
+    if (s == "C" || s == "POSIX" || s.empty()) {
+        return "en_US";
     }
-    return "en_US";
+    return s;
 }
 
 struct LanguageName {
@@ -83,47 +75,32 @@ int32_t DesktopDeviceInfo::TimeZoneOffsetSeconds() const {
 }
 
 std::string DesktopDeviceInfo::TimeZoneId() const {
-    if (const char* tz = std::getenv("TZ"); tz && *tz) {
-        return tz[0] == ':' ? std::string(tz + 1) : std::string(tz);
+    if (const std::string tz = DesktopEnvironment({"TZ"}); !tz.empty()) {
+        return tz[0] == ':' ? tz.substr(1) : tz;
     }
-    std::ifstream in("/etc/timezone");
-    std::string id;
-    if (in && std::getline(in, id)) {
-        return id;
-    }
-    return "";
+    return DesktopFirstLine("/etc/timezone");
 }
 
 std::string DesktopDeviceInfo::OperatingSystem() const {
-    utsname u{};
-    if (uname(&u) != 0) {
-        return "Linux";
-    }
-    return std::string(u.sysname) + " " + u.release;
+    const DesktopSystem system = ReadDesktopSystem();
+    return system.known ? system.sysname + " " + system.release : "Linux";
 }
 
 std::string DesktopDeviceInfo::DeviceModel() const {
-    std::ifstream in("/sys/devices/virtual/dmi/id/product_name");
-    std::string model;
-    if (in && std::getline(in, model) && !model.empty()) {
+    if (std::string model = DesktopProductName(); !model.empty()) {
         return model;
     }
-    utsname u{};
-    return uname(&u) == 0 ? std::string("PC ") + u.machine : "PC";
+    const DesktopSystem system = ReadDesktopSystem();
+    return system.known ? "PC " + system.machine : "PC";
 }
 
 std::string DesktopDeviceInfo::DeviceName() const {
-    std::array<char, 256> host{};
-    if (gethostname(host.data(), host.size() - 1) == 0 && host[0]) {
-        return host.data();
-    }
-    return "desktop";
+    const std::string host = DesktopHostName();
+    return host.empty() ? "desktop" : host;
 }
 
 std::string DesktopDeviceInfo::DeviceUniqueId() const {
-    std::ifstream in("/etc/machine-id");
-    std::string id;
-    if (in && std::getline(in, id) && !id.empty()) {
+    if (std::string id = DesktopMachineId(); !id.empty()) {
         return id;
     }
     return std::to_string(std::hash<std::string>{}(DeviceName()));
@@ -140,6 +117,12 @@ MemoryClipboard& DefaultClipboard() {
     return clipboard;
 }
 IClipboard* gClipboard = nullptr;
+const bool kForgetsDevice = (AddProcessReset(&gDevice,
+                                              [] {
+                                                  gDevice = nullptr;
+                                                  gClipboard = nullptr;
+                                              }),
+                              true);
 }  // namespace
 
 IDeviceInfo& GetDeviceInfo() {

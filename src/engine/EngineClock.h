@@ -22,6 +22,12 @@ public:
     double GameTime() const override;
 
     void SetWorld(const World* world) { world_ = world; }
+    // Virtual mode: the wall clock starts over at this instant (tests pin the launch time).
+    void StartAt(int64_t utcMs) {
+        startMs_ = utcMs;
+        virtualMs_ = 0.0;
+        offsetMs_ = 0;
+    }
     // Moves the wall clock (the driver's advance-clock).
     void AdvanceWallClock(double seconds) { offsetMs_ += static_cast<int64_t>(seconds * 1000.0); }
     // Virtual mode: the loop reports the real time it stepped.

@@ -35,7 +35,7 @@ Node* HandlerNode(Node* from) {
 
 // Runs f on every component of the node that handles I (hooks may change the list).
 template <class I, class F>
-void Execute(Node* node, F&& f) {
+void Execute(Node* node, const char* hook, F&& f) {
     if (!node) {
         return;
     }
@@ -48,7 +48,8 @@ void Execute(Node* node, F&& f) {
     }
     for (auto& t : targets) {
         if (t.Valid() && alive.Valid()) {
-            f(*dynamic_cast<I*>(t.Get()));
+            Component* c = t.Get();
+            c->CallHook(hook, [&] { f(*dynamic_cast<I*>(c)); });
         }
     }
 }
@@ -194,7 +195,8 @@ void Input::HandleDown(PointerState& p, const RawPointerEvent& e) {
     p.drag = HandlerNode<IDragHandler>(hit.node);
     Refresh(p);
     d.eligibleForClick = true;
-    Execute<IPointerDownHandler>(downTarget, [&d](IPointerDownHandler& h) { h.OnPointerDown(d); });
+    Execute<IPointerDownHandler>(downTarget, "OnPointerDown",
+                                 [&d](IPointerDownHandler& h) { h.OnPointerDown(d); });
 }
 
 void Input::HandleMove(PointerState& p, glm::vec2 position) {
@@ -213,12 +215,13 @@ void Input::HandleMove(PointerState& p, glm::vec2 position) {
 
     if (d.pointerDrag && !d.dragging &&
         glm::length(position - d.pressPosition) >= settings.dragThreshold) {
-        Execute<IBeginDragHandler>(d.pointerDrag, [&d](IBeginDragHandler& h) { h.OnBeginDrag(d); });
+        Execute<IBeginDragHandler>(d.pointerDrag, "OnBeginDrag",
+                                   [&d](IBeginDragHandler& h) { h.OnBeginDrag(d); });
         d.dragging = true;
         Refresh(p);
         if (d.pointerPress != d.pointerDrag) {
             // Dragging something else than the pressed control cancels its click.
-            Execute<IPointerUpHandler>(d.pointerPress,
+            Execute<IPointerUpHandler>(d.pointerPress, "OnPointerUp",
                                        [&d](IPointerUpHandler& h) { h.OnPointerUp(d); });
             d.eligibleForClick = false;
             p.press.Reset();
@@ -226,7 +229,7 @@ void Input::HandleMove(PointerState& p, glm::vec2 position) {
         }
     }
     if (d.dragging && d.pointerDrag) {
-        Execute<IDragHandler>(d.pointerDrag, [&d](IDragHandler& h) { h.OnDrag(d); });
+        Execute<IDragHandler>(d.pointerDrag, "OnDrag", [&d](IDragHandler& h) { h.OnDrag(d); });
     }
 }
 
@@ -247,11 +250,12 @@ void Input::HandleUp(PointerState& p, glm::vec2 position, bool cancelled) {
     d.pointerEnter = hit.node;
     Refresh(p);
     Node* press = d.pointerPress;
-    Execute<IPointerUpHandler>(press, [&d](IPointerUpHandler& h) { h.OnPointerUp(d); });
+    Execute<IPointerUpHandler>(press, "OnPointerUp",
+                               [&d](IPointerUpHandler& h) { h.OnPointerUp(d); });
     Refresh(p);
     if (!cancelled && d.eligibleForClick && d.pointerPress && d.button == PointerButton::Primary &&
         HandlerNode<IPointerClickHandler>(hit.node) == d.pointerPress) {
-        Execute<IPointerClickHandler>(d.pointerPress,
+        Execute<IPointerClickHandler>(d.pointerPress, "OnPointerClick",
                                       [&d](IPointerClickHandler& h) { h.OnPointerClick(d); });
     }
     Refresh(p);
@@ -259,11 +263,12 @@ void Input::HandleUp(PointerState& p, glm::vec2 position, bool cancelled) {
         if (!cancelled) {
             // Dropped on whatever is under the pointer now (after click, before end-drag).
             const RaycastHit dropHit = RaycastUi(world_, position);
-            Execute<IDropHandler>(HandlerNode<IDropHandler>(dropHit.node),
+            Execute<IDropHandler>(HandlerNode<IDropHandler>(dropHit.node), "OnDrop",
                                   [&d](IDropHandler& h) { h.OnDrop(d); });
             Refresh(p);
         }
-        Execute<IEndDragHandler>(d.pointerDrag, [&d](IEndDragHandler& h) { h.OnEndDrag(d); });
+        Execute<IEndDragHandler>(d.pointerDrag, "OnEndDrag",
+                                 [&d](IEndDragHandler& h) { h.OnEndDrag(d); });
     }
     d.dragging = false;
     d.eligibleForClick = false;

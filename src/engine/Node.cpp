@@ -86,18 +86,18 @@ void Node::UpdateActiveInHierarchy(bool parentActive) {
         if (now) {
             if (!c->awoken_) {
                 c->awoken_ = true;
-                c->Awake();
+                c->CallHook("Awake", [c] { c->Awake(); });
             }
             if (c->enabled_ && !c->enabledCalled_ && activeInHierarchy_ && !c->IsDestroying()) {
                 c->enabledCalled_ = true;
-                c->OnEnable();
+                c->CallHook("OnEnable", [c] { c->OnEnable(); });
                 if (!c->started_) {
                     world_->startQueue_.push_back(c);
                 }
             }
         } else if (c->enabledCalled_) {
             c->enabledCalled_ = false;
-            c->OnDisable();
+            c->CallHook("OnDisable", [c] { c->OnDisable(); });
         }
     }
     for (size_t i = 0; i < children_.size(); ++i) {
@@ -556,10 +556,10 @@ void Node::AttachComponent(std::unique_ptr<Component> component) {
     }
     if (activeInHierarchy_) {
         c->awoken_ = true;
-        c->Awake();
+        c->CallHook("Awake", [c] { c->Awake(); });
         if (c->enabled_ && !c->enabledCalled_ && activeInHierarchy_ && !c->IsDestroying()) {
             c->enabledCalled_ = true;
-            c->OnEnable();
+            c->CallHook("OnEnable", [c] { c->OnEnable(); });
             world_->startQueue_.push_back(c);
         }
     }

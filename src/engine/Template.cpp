@@ -26,23 +26,24 @@ ComponentRegistry& ComponentRegistry::Instance() {
 }
 
 ComponentRegistry::ComponentRegistry() {
-    auto add = [this]<class T>(std::string name, T*) {
-        Register(std::move(name), [] { return std::make_unique<T>(); });
+    auto add = [this]<class T>(T*) {
+        Register(TypeNameOf<T>(), [] { return std::make_unique<T>(); });
     };
-    add("Canvas", static_cast<Canvas*>(nullptr));
-    add("CanvasGroup", static_cast<CanvasGroup*>(nullptr));
-    add("Image", static_cast<Image*>(nullptr));
-    add("Text", static_cast<Text*>(nullptr));
-    add("Button", static_cast<Button*>(nullptr));
-    add("RectMask", static_cast<RectMask*>(nullptr));
-    add("VerticalLayoutGroup", static_cast<VerticalLayoutGroup*>(nullptr));
-    add("ScrollRect", static_cast<ScrollRect*>(nullptr));
-    add("Timer", static_cast<TimerComponent*>(nullptr));
-    add("TweenAnimation", static_cast<TweenAnimation*>(nullptr));
-    add("WindowToggle", static_cast<WindowToggle*>(nullptr));
-    add("ClickListener", static_cast<ClickListener*>(nullptr));
-    add("DragListener", static_cast<DragListener*>(nullptr));
-    add("DropListener", static_cast<DropListener*>(nullptr));
+    add(static_cast<Canvas*>(nullptr));
+    add(static_cast<CanvasGroup*>(nullptr));
+    add(static_cast<Image*>(nullptr));
+    add(static_cast<Text*>(nullptr));
+    add(static_cast<Button*>(nullptr));
+    add(static_cast<RectMask*>(nullptr));
+    add(static_cast<VerticalLayoutGroup*>(nullptr));
+    add(static_cast<ScrollRect*>(nullptr));
+    // Templates know the timer by its short name, as its TypeName says.
+    Register(TimerComponent().TypeName(), [] { return std::make_unique<TimerComponent>(); });
+    add(static_cast<TweenAnimation*>(nullptr));
+    add(static_cast<WindowToggle*>(nullptr));
+    add(static_cast<ClickListener*>(nullptr));
+    add(static_cast<DragListener*>(nullptr));
+    add(static_cast<DropListener*>(nullptr));
 }
 
 void ComponentRegistry::Register(std::string name, Factory factory) {

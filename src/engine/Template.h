@@ -21,7 +21,7 @@
 namespace bz {
 
 // Makes components by the type names templates use. The engine's own types are registered
-// from the start; game code registers its own (RegisterComponent<MenuView>("MenuView")).
+// from the start; game code registers its own (RegisterComponent<MenuView>()).
 class ComponentRegistry final {
 public:
     using Factory = std::function<std::unique_ptr<Component>()>;
@@ -40,6 +40,11 @@ private:
 template <class T>
 void RegisterComponent(std::string name) {
     ComponentRegistry::Instance().Register(std::move(name), [] { return std::make_unique<T>(); });
+}
+// Under its class name, the one TypeName() and MonoSingleton use.
+template <class T>
+void RegisterComponent() {
+    RegisterComponent<T>(TypeNameOf<T>());
 }
 
 // Given to Component::Load: typed reads of the component's JSON members and references bound

@@ -13,6 +13,7 @@
 #include "engine/Component.h"
 #include "engine/Object.h"
 #include "numbers/Color.h"
+#include "engine/ScreenSize.h"
 
 namespace bz {
 
@@ -21,7 +22,7 @@ class World;
 struct PointerEventData;
 
 // Logical screen of the portrait layout.
-inline constexpr glm::vec2 kReferenceResolution{1080.0f, 1920.0f};
+inline constexpr glm::vec2 kReferenceResolution = kLogicalScreenSizeF;
 
 // Root of a display layer. A higher sortingOrder draws above a lower one; within a canvas,
 // hierarchy order (later siblings on top). The canvas node's rect covers the screen.
@@ -33,7 +34,6 @@ public:
     void OnEnable() override;
     void OnDisable() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "Canvas"; }
 };
 
 // Alpha and touch switches for a subtree; nested groups multiply alpha and AND the switches
@@ -46,7 +46,6 @@ public:
     bool ignoreParentGroups = false;
 
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "CanvasGroup"; }
 };
 
 // Effective values of the canvas groups from a node up to its canvas.
@@ -88,7 +87,6 @@ public:
     bool preserveAspect = false;
 
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "Image"; }
 };
 
 enum class TextAlign {
@@ -128,13 +126,11 @@ public:
     Text() { raycastTarget = false; }
     void SetText(std::string value) { text = std::move(value); }
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "Text"; }
 };
 
 // Clips hits (and drawing) of its subtree to its rect.
 class RectMask final : public Component {
 public:
-    std::string TypeName() const override { return "RectMask"; }
 };
 
 // Pointer-event listener interfaces; components implement the ones they need.
@@ -213,7 +209,6 @@ public:
     void Update() override;
     void OnDisable() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "Button"; }
 
 private:
     void ShowPressed(bool pressed);

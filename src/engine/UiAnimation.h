@@ -44,7 +44,6 @@ public:
     void Start() override;
     void OnDestroy() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "TweenAnimation"; }
 
 private:
     void Create();
@@ -81,7 +80,6 @@ public:
 
     void Awake() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "WindowToggle"; }
 
 private:
     void Play(const std::vector<Transition>& list, bool show, std::function<void()> done);

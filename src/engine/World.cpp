@@ -123,10 +123,10 @@ const std::vector<Canvas*>& World::Canvases() {
 void World::DestroyComponentNow(Component& c) {
     if (c.enabledCalled_) {
         c.enabledCalled_ = false;
-        c.OnDisable();
+        c.CallHook("OnDisable", [&c] { c.OnDisable(); });
     }
     if (c.awoken_) {
-        c.OnDestroy();
+        c.CallHook("OnDestroy", [&c] { c.OnDestroy(); });
     }
     Unregister(c);
     auto& list = c.node_->components_;
@@ -153,7 +153,7 @@ void World::DestroyNodeNow(Node& node) {
             Component* c = n->components_[i].get();
             if (c->enabledCalled_) {
                 c->enabledCalled_ = false;
-                c->OnDisable();
+                c->CallHook("OnDisable", [c] { c->OnDisable(); });
             }
         }
         n->activeInHierarchy_ = false;
@@ -163,7 +163,7 @@ void World::DestroyNodeNow(Node& node) {
             Component* c = n->components_[i].get();
             if (c->awoken_) {
                 c->awoken_ = false;  // once only
-                c->OnDestroy();
+                c->CallHook("OnDestroy", [c] { c->OnDestroy(); });
             }
         }
     }
@@ -211,7 +211,7 @@ void World::RunStarts() {
         Component* c = startQueue_[i];
         if (!c->started_ && c->IsActiveAndEnabled()) {
             c->started_ = true;
-            c->Start();
+            c->CallHook("Start", [c] { c->Start(); });
         }
     }
     std::erase_if(startQueue_,
@@ -255,7 +255,8 @@ void World::Step(float realDt) {
         time_.fixedTime += time_.fixedDeltaTime;
         ++time_.fixedStepsThisFrame;
         time_.inFixedStep = true;
-        ForEachUpdatable([](Component& c) { c.FixedUpdate(); });
+        ForEachUpdatable(
+            [](Component& c) { c.CallHook("FixedUpdate", [&c] { c.FixedUpdate(); }); });
         time_.inFixedStep = false;
     }
     if (time_.fixedStepsThisFrame == time_.maxFixedStepsPerFrame &&
@@ -263,10 +264,10 @@ void World::Step(float realDt) {
         fixedAccumulator_ = 0.0;  // a stall: drop the backlog instead of spiralling
     }
 
-    ForEachUpdatable([](Component& c) { c.Update(); });
+    ForEachUpdatable([](Component& c) { c.CallHook("Update", [&c] { c.Update(); }); });
     scheduler_.Step(dt, unscaled);
     tweens_->Step(dt, unscaled);
-    ForEachUpdatable([](Component& c) { c.LateUpdate(); });
+    ForEachUpdatable([](Component& c) { c.CallHook("LateUpdate", [&c] { c.LateUpdate(); }); });
     FlushDestroyed();
     ++time_.frameCount;
     onFrameEnd.Emit();
@@ -274,11 +275,14 @@ void World::Step(float realDt) {
 
 void World::NotifyPause(bool paused) {
     paused_ = paused;
-    ForEachUpdatable([paused](Component& c) { c.OnApplicationPause(paused); });
+    ForEachUpdatable([paused](Component& c) {
+        c.CallHook("OnApplicationPause", [&c, paused] { c.OnApplicationPause(paused); });
+    });
 }
 
 void World::NotifyQuit() {
-    ForEachUpdatable([](Component& c) { c.OnApplicationQuit(); });
+    ForEachUpdatable(
+        [](Component& c) { c.CallHook("OnApplicationQuit", [&c] { c.OnApplicationQuit(); }); });
 }
 
 }  // namespace bz

@@ -11,6 +11,7 @@
 #include "engine/Input.h"
 #include "engine/MainThreadQueue.h"
 #include "engine/Node.h"
+#include "engine/ScreenSize.h"
 #include "engine/Scheduler.h"
 #include "engine/Signal.h"
 #include "engine/Time.h"
@@ -113,7 +114,7 @@ private:
     Scheduler scheduler_;
     MainThreadQueue mainQueue_;
     Time time_;
-    glm::vec2 screenSize_{1080.0f, 1920.0f};
+    glm::vec2 screenSize_ = kLogicalScreenSizeF;
 
     std::vector<Component*> components_;  // update list; null slots are compacted
     size_t nullSlots_ = 0;

@@ -43,7 +43,6 @@ public:
 
     void Awake() override;
     void Update() override;
-    std::string TypeName() const override { return "AnimalActor"; }
 
 private:
     void TurnTowards(glm::vec3 worldPoint);

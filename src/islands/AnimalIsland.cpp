@@ -10,9 +10,9 @@
 #include "engine/World.h"
 #include "islands/AnimalActor.h"
 #include "islands/NavAnchor.h"
+#include "rules/AnimalDataManager.h"
 #include "rules/BuildingDataManager.h"
 #include "shell/ResourcePool.h"
-#include "tables/AutoCsvReaderManager.h"
 
 namespace bz {
 
@@ -107,13 +107,11 @@ void AnimalIsland::SwitchToLevel(int index) {
 }
 
 void AnimalIsland::InitAnimal() {
-    BuildingData data;
-    try {
-        data = BuildingDataManager::Instance().GetBuildingData(_IslandId);
-    } catch (const std::exception& e) {
-        spdlog::error("AnimalIsland: building {} unreadable: {}", _IslandId, e.what());
+    BuildingDataManager& buildings = BuildingDataManager::Instance();
+    if (!buildings.FindBuilding(_IslandId)) {
         return;
     }
+    const BuildingData data = buildings.GetBuildingData(_IslandId);
     const int anchorCount = static_cast<int>(Anchors().size());
     for (int32_t animalId : data.Residents) {
         PlaceAnimal(animalId, StartAnchorIndex(animalId, anchorCount));
@@ -129,18 +127,8 @@ void AnimalIsland::PlaceAnimal(int32_t animalId, int index) {
         spdlog::error("AnimalIsland: no anchor {} for animal {}", index, animalId);
         return;
     }
-    const AnimalCSVAutoModel* row = nullptr;
-    try {
-        const auto& animals = AutoCsvReaderManager::Instance().AnimalCSVAutoModelDic();
-        if (auto it = animals.find(animalId); it != animals.end()) {
-            row = &it->second;
-        }
-    } catch (const std::exception& e) {
-        spdlog::error("AnimalIsland: animal table unreadable: {}", e.what());
-        return;
-    }
+    const AnimalCSVAutoModel* row = AnimalDataManager::Instance().FindAnimal(animalId);
     if (!row) {
-        spdlog::error("AnimalIsland: animal {} has no row in the animal table", animalId);
         return;
     }
     const Prefab* prefab = ResourcePool::Instance().GetGameItem(row->model);

@@ -51,7 +51,6 @@ public:
     bool IsSwitching() const { return switching.IsActive(); }
 
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "AnimalIsland"; }
 
 private:
     int currLvObjIndex = 0;

@@ -15,6 +15,7 @@
 #include "islands/IslandViewUtils.h"
 #include "numbers/NumberText.h"
 #include "persistence/CommonDataCollection.h"
+#include "rules/AnimalDataManager.h"
 #include "rules/BuildingDataManager.h"
 #include "rules/GameServices.h"
 #include "rules/MessageBus.h"
@@ -22,7 +23,6 @@
 #include "shell/SoundManager.h"
 #include "shell/UIManager.h"
 #include "shell/WindowID.h"
-#include "tables/AutoCsvReaderManager.h"
 
 namespace bz {
 
@@ -40,18 +40,11 @@ void AnimalSelectItem::Awake() {
 }
 
 void AnimalSelectItem::UpdateItem(int32_t animalId, bool inUse) {
-    try {
-        const auto& animals = AutoCsvReaderManager::Instance().AnimalCSVAutoModelDic();
-        auto it = animals.find(animalId);
-        if (it == animals.end()) {
-            spdlog::error("AnimalSelectItem: animal {} has no row in the animal table", animalId);
-            return;
-        }
-        config = it->second;
-    } catch (const std::exception& e) {
-        spdlog::error("AnimalSelectItem: animal table unreadable: {}", e.what());
+    const AnimalCSVAutoModel* row = AnimalDataManager::Instance().FindAnimal(animalId);
+    if (!row) {
         return;
     }
+    config = *row;
     isUnlocked = CommonDataCollection::GameUnlockLv() >= config.level;
     isInUse = inUse;
     SetText(_Name, config.name);
@@ -109,12 +102,12 @@ void AnimalSelectItem::OnActionBtnClick() {
     if (isInUse) {
         buildings.RemoveResident(config.building_id, config.animal_id);
         UIManager::Instance().ShowToast(
-            fmt::format("{} has been revoked from the island.", config.name));
+            fmt::format(fmt::runtime(ToastID::RESIDENT_REVOKED), config.name));
         return;
     }
     AnalyticsService().DesignEvent("AnimalSelect", "Assign");
     buildings.AddResident(config.building_id, config.animal_id);
-    UIManager::Instance().ShowToast(fmt::format("Coins Per Tap ↑: {}  Coins Per Sec ↑: {}",
+    UIManager::Instance().ShowToast(fmt::format(fmt::runtime(ToastID::RESIDENT_INCOME),
                                                 NumberText::Coins(config.coin_per_click),
                                                 NumberText::Coins(config.coin_per_sec)));
 }
@@ -189,16 +182,16 @@ void AnimalSelectView::OnWindowOpen() {
     if (ScrollRect* list = List()) {
         list->SetScrollOffset(0.0f);
     }
-    MessageBus::Instance().Subscribe<Messages::PlanetResidentChange>(
-        this, [this](const Messages::PlanetResidentChange& msg) { OnResidentChanged(msg); });
+    residentSub = MessageBus::Instance().Subscribe<Messages::PlanetResidentChange>(
+        [this](const Messages::PlanetResidentChange& msg) { OnResidentChanged(msg); });
 }
 
 void AnimalSelectView::OnWindowClose() {
-    MessageBus::Instance().Unsubscribe<Messages::PlanetResidentChange>(this);
+    residentSub.Reset();
 }
 
 void AnimalSelectView::OnDestroy() {
-    MessageBus::Instance().Unsubscribe<Messages::PlanetResidentChange>(this);
+    residentSub.Reset();
 }
 
 void AnimalSelectView::OnResidentChanged(const Messages::PlanetResidentChange& /*msg*/) {
@@ -211,22 +204,11 @@ void AnimalSelectView::OnCloseBtnClick() {
 
 void AnimalSelectView::UpdateView() {
     const int32_t buildingId = CommonDataCollection::BuildingId();
-    BuildingData d;
-    const BuildingCSVAutoModel* row = nullptr;
-    try {
-        const auto& table = AutoCsvReaderManager::Instance().BuildingCSVAutoModelDic();
-        auto it = table.find(buildingId);
-        if (it == table.end()) {
-            spdlog::error("AnimalSelectView: building {} has no row in the building table",
-                          buildingId);
-            return;
-        }
-        row = &it->second;
-        d = BuildingDataManager::Instance().GetBuildingData(buildingId);
-    } catch (const std::exception& e) {
-        spdlog::error("AnimalSelectView: building {} unreadable: {}", buildingId, e.what());
+    const BuildingCSVAutoModel* row = BuildingDataManager::Instance().FindBuilding(buildingId);
+    if (!row) {
         return;
     }
+    const BuildingData d = BuildingDataManager::Instance().GetBuildingData(buildingId);
     SetText(_Name, row->name);
     SetText(_Capacity, fmt::format("{}/{}", d.Residents.size(), row->animals.size()));
     entries.clear();

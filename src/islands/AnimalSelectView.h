@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/Object.h"
+#include "rules/MessageBus.h"
 #include "rules/Messages.h"
 #include "shell/GuiWindow.h"
 #include "shell/ViewUtils.h"
@@ -40,7 +41,6 @@ public:
 
     void Awake() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "AnimalSelectItem"; }
 
 private:
     void SetAttention(bool playing);
@@ -73,13 +73,13 @@ public:
     void Awake() override;
     void OnDestroy() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "AnimalSelectView"; }
 
     // Moves the rows by dy pixels (positive: up), kept within the list.
     void Scroll(float dy);
     float ScrollOffset() const;
 
 private:
+    BusSubscription residentSub;
     void LayoutRows();
     ScrollRect* List() const;
 

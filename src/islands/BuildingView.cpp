@@ -1,10 +1,8 @@
 #include "islands/BuildingView.h"
 
 #include <fmt/format.h>
-#include <spdlog/spdlog.h>
 
 #include <algorithm>
-#include <exception>
 
 #include "engine/Node.h"
 #include "engine/Template.h"
@@ -15,13 +13,13 @@
 #include "numbers/NumberLocale.h"
 #include "persistence/AdsDataCollection.h"
 #include "persistence/CommonDataCollection.h"
+#include "rules/AnimalDataManager.h"
 #include "rules/BuildingDataManager.h"
 #include "rules/GameServices.h"
 #include "rules/MessageBus.h"
 #include "shell/ProgressBar.h"
 #include "shell/UIManager.h"
 #include "shell/WindowID.h"
-#include "tables/AutoCsvReaderManager.h"
 
 namespace bz {
 
@@ -56,16 +54,16 @@ void BuildingView::Awake() {
 
 void BuildingView::OnWindowOpen() {
     UpdateView();
-    MessageBus::Instance().Subscribe<Messages::PlanetResidentChange>(
-        this, [this](const Messages::PlanetResidentChange& msg) { OnResidentChanged(msg); });
+    residentSub = MessageBus::Instance().Subscribe<Messages::PlanetResidentChange>(
+        [this](const Messages::PlanetResidentChange& msg) { OnResidentChanged(msg); });
 }
 
 void BuildingView::OnWindowClose() {
-    MessageBus::Instance().Unsubscribe<Messages::PlanetResidentChange>(this);
+    residentSub.Reset();
 }
 
 void BuildingView::OnDestroy() {
-    MessageBus::Instance().Unsubscribe<Messages::PlanetResidentChange>(this);
+    residentSub.Reset();
 }
 
 void BuildingView::OnResidentChanged(const Messages::PlanetResidentChange& /*msg*/) {
@@ -75,21 +73,11 @@ void BuildingView::OnResidentChanged(const Messages::PlanetResidentChange& /*msg
 void BuildingView::UpdateView() {
     const int32_t buildingId = CommonDataCollection::BuildingId();
     BuildingDataManager& buildings = BuildingDataManager::Instance();
-    const BuildingCSVAutoModel* row = nullptr;
-    BuildingData d;
-    try {
-        const auto& table = AutoCsvReaderManager::Instance().BuildingCSVAutoModelDic();
-        auto it = table.find(buildingId);
-        if (it == table.end()) {
-            spdlog::error("BuildingView: building {} has no row in the building table", buildingId);
-            return;
-        }
-        row = &it->second;
-        d = buildings.GetBuildingData(buildingId);
-    } catch (const std::exception& e) {
-        spdlog::error("BuildingView: building {} unreadable: {}", buildingId, e.what());
+    const BuildingCSVAutoModel* row = buildings.FindBuilding(buildingId);
+    if (!row) {
         return;
     }
+    const BuildingData d = buildings.GetBuildingData(buildingId);
 
     SetText(_Name, row->name);
     SetText(_LvNum, fmt::format("Lv.{}", d.Level));
@@ -122,13 +110,8 @@ void BuildingView::UpdateView() {
     if (_AnimalSprite && !row->animals.empty()) {
         const int32_t animalId =
             std::min(CommonDataCollection::GameUnlockLv(), row->animals.back());
-        try {
-            const auto& animals = AutoCsvReaderManager::Instance().AnimalCSVAutoModelDic();
-            if (auto it = animals.find(animalId); it != animals.end()) {
-                _AnimalSprite->sprite = RowSprite(it->second.sprite);
-            }
-        } catch (const std::exception& e) {
-            spdlog::error("BuildingView: animal table unreadable: {}", e.what());
+        if (const AnimalCSVAutoModel* animal = AnimalDataManager::Instance().FindAnimal(animalId)) {
+            _AnimalSprite->sprite = RowSprite(animal->sprite);
         }
     }
     SetText(_SlotDesc, fmt::format("{}/{}", d.Residents.size(), row->animals.size()));
@@ -157,25 +140,23 @@ void BuildingView::OnBtnUpgradeClick() {
     AnalyticsService().DesignEvent("Building_Upgrade", "Click");
     const int32_t buildingId = CommonDataCollection::BuildingId();
     BuildingDataManager& buildings = BuildingDataManager::Instance();
-    try {
-        if (buildings.IsMaxLevel(buildingId)) {
-            return;  // nothing left to buy: no toast about gems
+    if (!buildings.FindBuilding(buildingId)) {
+        return;
+    }
+    if (buildings.IsMaxLevel(buildingId)) {
+        return;  // nothing left to buy: no toast about gems
+    }
+    if (buildings.UpgradeBuilding(buildingId)) {
+        if (_ProgressLight) {
+            _ProgressLight->alpha = 0.0f;
+            Sequence flash = NewSequence(_ProgressLight->GetNode());
+            flash.Append(DoFade(*_ProgressLight, 1.0f, 0.1f));
+            flash.Append(DoFade(*_ProgressLight, 0.0f, 0.1f));
         }
-        if (buildings.UpgradeBuilding(buildingId)) {
-            if (_ProgressLight) {
-                _ProgressLight->alpha = 0.0f;
-                Sequence flash = NewSequence(_ProgressLight->GetNode());
-                flash.Append(DoFade(*_ProgressLight, 1.0f, 0.1f));
-                flash.Append(DoFade(*_ProgressLight, 0.0f, 0.1f));
-            }
-            UpdateView();
-            if (_ProgressParticle) {
-                _ProgressParticle->Restart();
-            }
-            return;
+        UpdateView();
+        if (_ProgressParticle) {
+            _ProgressParticle->Restart();
         }
-    } catch (const std::exception& e) {
-        spdlog::error("BuildingView: upgrade of building {} failed: {}", buildingId, e.what());
         return;
     }
     if (AdsDataCollection::Instance().CheckPoint(INTER_PLACEMENT, INTER_LIMIT)) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "rules/MessageBus.h"
 #include "rules/Messages.h"
 #include "shell/GuiWindow.h"
 
@@ -55,9 +56,9 @@ public:
     void Awake() override;
     void OnDestroy() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "BuildingView"; }
 
 private:
+    BusSubscription residentSub;
     bool bound = false;
 };
 

@@ -25,7 +25,6 @@ public:
     void Adopt(Camera& camera);
 
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "IslandCameraRig"; }
 };
 
 }  // namespace bz

@@ -22,11 +22,11 @@ void RegisterIslandComponents() {
     RegisterComponent<AnimalSelectView>(WindowID::AnimalSelectView);
     RegisterComponent<SceneryView>(WindowID::SceneryView);
     RegisterComponent<MapView>(WindowID::MapView);
-    RegisterComponent<AnimalSelectItem>("AnimalSelectItem");
-    RegisterComponent<AnimalIsland>("AnimalIsland");
-    RegisterComponent<AnimalActor>("AnimalActor");
-    RegisterComponent<NavAnchor>("NavAnchor");
-    RegisterComponent<IslandCameraRig>("IslandCameraRig");
+    RegisterComponent<AnimalSelectItem>();
+    RegisterComponent<AnimalIsland>();
+    RegisterComponent<AnimalActor>();
+    RegisterComponent<NavAnchor>();
+    RegisterComponent<IslandCameraRig>();
 }
 
 }  // namespace bz

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/Ui.h"
+#include "shell/ResourcePool.h"
 
 namespace bz::IslandViewUtils {
 
@@ -16,12 +17,9 @@ inline void SetText(Text* text, std::string value) {
     }
 }
 
-// A table row names a sprite as [atlas, name], or as [name] alone.
+// The sprite a table row names (ResourcePool::TableSprite).
 inline SpriteRef RowSprite(const std::vector<std::string>& atlasAndName) {
-    if (atlasAndName.size() >= 2) {
-        return SpriteRef{atlasAndName[0], atlasAndName[1]};
-    }
-    return atlasAndName.empty() ? SpriteRef{} : SpriteRef{{}, atlasAndName[0]};
+    return ResourcePool::Instance().TableSprite(atlasAndName);
 }
 
 }  // namespace bz::IslandViewUtils

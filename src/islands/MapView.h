@@ -18,7 +18,6 @@ public:
 
     void Awake() override { BindEvents(); }
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "MapView"; }
 
 private:
     bool bound = false;

@@ -26,7 +26,6 @@ public:
     NavAnchor* LeastCountNeighbour() const;
 
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "NavAnchor"; }
 
 private:
     int32_t count = 0;

@@ -1,9 +1,5 @@
 #include "islands/PlanetUIView.h"
 
-#include <spdlog/spdlog.h>
-
-#include <exception>
-
 #include "engine/Input.h"
 #include "engine/Node.h"
 #include "engine/Template.h"
@@ -31,8 +27,8 @@ void PlanetUIView::OnWindowOpen() {
     OnTapListenerChanged(true);
     ui.OpenSceneObjectWindow(WindowID::PlanetView, UILayer::CAMERA_MOTION);
     ui.OpenWindow(WindowID::MenuView, UILayer::OVERLAY);
-    MessageBus::Instance().Subscribe<Messages::PlanetUITapListenerChange>(
-        this, [this](const Messages::PlanetUITapListenerChange& msg) {
+    tapListenerSub = MessageBus::Instance().Subscribe<Messages::PlanetUITapListenerChange>(
+        [this](const Messages::PlanetUITapListenerChange& msg) {
             OnTapListenerChanged(msg.IsActive);
         });
 }
@@ -42,7 +38,7 @@ void PlanetUIView::OnWindowClose() {
         _Timer->SwitchOff();
     }
     OnTapListenerChanged(false);
-    MessageBus::Instance().Unsubscribe<Messages::PlanetUITapListenerChange>(this);
+    tapListenerSub.Reset();
     UIManager& ui = UIManager::Instance();
     ui.CloseSceneObjectWindow(WindowID::PlanetView);
     ui.CloseWindow(WindowID::MenuView);
@@ -50,7 +46,7 @@ void PlanetUIView::OnWindowClose() {
 
 void PlanetUIView::OnDestroy() {
     tapSubscription.Reset();
-    MessageBus::Instance().Unsubscribe<Messages::PlanetUITapListenerChange>(this);
+    tapListenerSub.Reset();
 }
 
 glm::vec2 PlanetUIView::OffsetScreen(glm::vec2 screenPos, glm::vec2 screenSize) {
@@ -78,14 +74,7 @@ void PlanetUIView::OnTap(Finger& finger) {
         _CoinsParticle->GetNode().SetLocalPosition(local);
         _CoinsParticle->Restart();
     }
-    std::pair<bool, BigNumber> reward;
-    try {
-        reward = PlayerDataManager::Instance().RandomTapCoins();
-    } catch (const std::exception& e) {
-        spdlog::error("PlanetUIView: tap reward unavailable: {}", e.what());
-        return;
-    }
-    const auto& [critical, amount] = reward;
+    const auto [critical, amount] = PlayerDataManager::Instance().RandomTapCoins();
     if (!(BigNumber::Zero() < amount)) {
         return;
     }
@@ -98,13 +87,7 @@ void PlanetUIView::OnTap(Finger& finger) {
 }
 
 void PlanetUIView::OnTimerUpdate(Timer& /*timer*/) {
-    BigNumber idle;
-    try {
-        idle = PlayerDataManager::Instance().IdleCoins();
-    } catch (const std::exception& e) {
-        spdlog::error("PlanetUIView: idle income unavailable: {}", e.what());
-        return;
-    }
+    const BigNumber idle = PlayerDataManager::Instance().IdleCoins();
     if (BigNumber::Zero() < idle) {
         CurrencyDataManager::Instance().CoinsChange(idle, false);
     }

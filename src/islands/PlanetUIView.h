@@ -5,6 +5,7 @@
 #include <glm/vec2.hpp>
 
 #include "engine/Signal.h"
+#include "rules/MessageBus.h"
 #include "rules/Messages.h"
 #include "shell/GuiWindow.h"
 
@@ -39,9 +40,9 @@ public:
 
     void OnDestroy() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "PlanetUIView"; }
 
 private:
+    BusSubscription tapListenerSub;
     Subscription tapSubscription;
 };
 

@@ -1,9 +1,5 @@
 #include "islands/PlanetView.h"
 
-#include <spdlog/spdlog.h>
-
-#include <exception>
-
 #include "engine/Node.h"
 #include "engine/Template.h"
 #include "engine/fx/ParticleSystem.h"
@@ -28,26 +24,23 @@ void PlanetView::OnEnable() {
     }
     if (!initialised && _CenterIsland) {
         initialised = true;
-        try {
-            const BuildingData data =
-                BuildingDataManager::Instance().GetBuildingData(CommonDataCollection::BuildingId());
-            _CenterIsland->InitAtLevel(data.Stage);
-        } catch (const std::exception& e) {
-            spdlog::error("PlanetView: building data unreadable: {}", e.what());
+        BuildingDataManager& buildings = BuildingDataManager::Instance();
+        const int32_t buildingId = CommonDataCollection::BuildingId();
+        if (buildings.FindBuilding(buildingId)) {
+            _CenterIsland->InitAtLevel(buildings.GetBuildingData(buildingId).Stage);
         }
         _CenterIsland->InitAnimal();
     }
     MessageBus& bus = MessageBus::Instance();
-    bus.Subscribe<Messages::PlanetResidentChange>(
-        this, [this](const Messages::PlanetResidentChange& msg) { OnPlanetResidentChange(msg); });
-    bus.Subscribe<Messages::PlanetBuildingUpgrade>(
-        this, [this](const Messages::PlanetBuildingUpgrade& msg) { OnBuildingUpgrade(msg); });
+    residentSub = bus.Subscribe<Messages::PlanetResidentChange>(
+        [this](const Messages::PlanetResidentChange& msg) { OnPlanetResidentChange(msg); });
+    upgradeSub = bus.Subscribe<Messages::PlanetBuildingUpgrade>(
+        [this](const Messages::PlanetBuildingUpgrade& msg) { OnBuildingUpgrade(msg); });
 }
 
 void PlanetView::OnDisable() {
-    MessageBus& bus = MessageBus::Instance();
-    bus.Unsubscribe<Messages::PlanetResidentChange>(this);
-    bus.Unsubscribe<Messages::PlanetBuildingUpgrade>(this);
+    residentSub.Reset();
+    upgradeSub.Reset();
 }
 
 void PlanetView::OnDestroy() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/Component.h"
+#include "rules/MessageBus.h"
 #include "rules/Messages.h"
 
 namespace bz {
@@ -27,9 +28,10 @@ public:
     void OnDisable() override;
     void OnDestroy() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "PlanetView"; }
 
 private:
+    BusSubscription residentSub;
+    BusSubscription upgradeSub;
     // Only the centre island's building changes the scene.
     static constexpr int32_t CENTER_BUILDING = 1;
 

@@ -38,7 +38,6 @@ public:
     void Awake() override;
     void OnDestroy() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "SceneryView"; }
 
 private:
     void ApplyRotation(float degrees);

@@ -123,7 +123,7 @@ public:
 
     std::string ApiDomain() { return ChooseDomain(apiDomainConnDict); }
 
-    // Tests: a fresh process as far as this request kind's scores go.
+    // A fresh process as far as this request kind's scores go (ResetProcessState).
     static void ResetDomainScores() { apiDomainConnDict.clear(); }
 
 private:

@@ -1,10 +1,20 @@
 #include "network/ServerRequests.h"
 
 #include "numbers/Clock.h"
+#include "numbers/ProcessState.h"
 #include "persistence/CommonDataCollection.h"
 
 namespace bz {
 namespace {
+
+// Which domain answered best is knowledge of this process only.
+const bool kForgetsDomainScores = (AddProcessReset(&kForgetsDomainScores,
+                                                   [] {
+                                                       LoginRequest::ResetDomainScores();
+                                                       ExchangeRequest::ResetDomainScores();
+                                                       UserActiveRequest::ResetDomainScores();
+                                                   }),
+                                   true);
 
 nlohmann::ordered_json TextOrNull(const std::optional<std::string>& value) {
     return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);

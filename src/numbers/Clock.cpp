@@ -3,10 +3,13 @@
 #include <chrono>
 #include <ctime>
 
+#include "numbers/ProcessState.h"
+
 namespace bz {
 namespace {
 
 IClock* installed = nullptr;
+const bool kForgetsClock = (AddProcessReset(&installed, [] { installed = nullptr; }), true);
 
 SystemClock& DefaultClock() {
     static SystemClock clock;

@@ -5,6 +5,8 @@
 #include <memory>
 #include <mutex>
 
+#include "numbers/ProcessState.h"
+
 namespace bz {
 
 // Derive as `class FooManager final : public Singleton<FooManager>`. T needs a default
@@ -26,6 +28,8 @@ public:
             // Not make_unique: T's constructor is usually private with Singleton<T> a friend.
             _instance.reset(new T());
             _published.store(_instance.get(), std::memory_order_release);
+            // ResetProcessState drops it with the rest, newest first.
+            AddProcessReset(&_instance, &Singleton<T>::DestroyInstance);
         }
         return *_instance;
     }

@@ -1,28 +1,20 @@
 #include "persistence/AttributionIds.h"
 
-#include <unistd.h>
-
 #include <cctype>
-#include <fstream>
 
+#include "numbers/ProcessState.h"
 #include "persistence/MD5Encryptor.h"
+#include "platform/DesktopFacts.h"
 
 namespace bz {
 namespace {
 
 IAttributionIds* installed = nullptr;
+const bool kForgetsIds = (AddProcessReset(&installed, [] { installed = nullptr; }), true);
 
 std::string MachineSeed() {
-    for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
-        std::ifstream in(path);
-        std::string id;
-        if (std::getline(in, id) && !id.empty()) {
-            return id;
-        }
-    }
-    char host[256] = {};
-    gethostname(host, sizeof host - 1);
-    return host;
+    const std::string id = DesktopMachineId();
+    return id.empty() ? DesktopHostName() : id;
 }
 
 // 32 hex digits shaped as 8-4-4-4-12, lower case like the ids the SDKs report.

@@ -1,40 +1,19 @@
 #include "persistence/DeviceFacts.h"
 
-#include <sys/utsname.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <ctime>
-#include <fstream>
 
 #include "numbers/Clock.h"
 #include "numbers/LanguageUtils.h"
+#include "numbers/ProcessState.h"
+#include "platform/DesktopFacts.h"
 
 namespace bz {
 namespace {
 
 IDeviceFacts* installed = nullptr;
-
-std::string LocaleFromEnvironment() {
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        if (const char* value = std::getenv(name); value != nullptr && *value != '\0') {
-            return value;
-        }
-    }
-    return "";
-}
-
-std::string ReadFirstLine(const char* path) {
-    std::ifstream in(path);
-    std::string line;
-    std::getline(in, line);
-    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) {
-        line.pop_back();
-    }
-    return line;
-}
+const bool kForgetsFacts = (AddProcessReset(&installed, [] { installed = nullptr; }), true);
 
 // Seconds from 1970 to 1 January of a year, UTC.
 int64_t YearStartSeconds(int year) {
@@ -64,17 +43,16 @@ std::string CountryFromLocaleName(const std::string& locale) {
 }
 
 DesktopDeviceFacts::DesktopDeviceFacts()
-    : appPkg_("com.balloonzoo.game"), appVersion_(BZ_APP_VERSION) {
-    std::string locale = LocaleFromEnvironment();
+    : appPkg_(kAppPackage), appVersion_(BZ_APP_VERSION) {
+    std::string locale = DesktopEnvironment({"LC_ALL", "LC_MESSAGES", "LANG"});
     country_ = CountryFromLocaleName(locale);
     language_ =
         LanguageUtils::Get2LetterISOCodeFromSystemLanguage(LanguageUtils::FromLocaleName(locale));
-    utsname uts{};
-    if (uname(&uts) == 0) {
-        osVersion_ = std::string(uts.sysname) + " " + uts.release;
-        deviceName_ = uts.nodename;
+    if (const DesktopSystem system = ReadDesktopSystem(); system.known) {
+        osVersion_ = system.sysname + " " + system.release;
+        deviceName_ = system.nodename;
     }
-    deviceModel_ = ReadFirstLine("/sys/devices/virtual/dmi/id/product_name");
+    deviceModel_ = DesktopProductName();
     if (deviceModel_.empty()) {
         deviceModel_ = "Desktop";
     }

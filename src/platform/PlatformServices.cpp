@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include "numbers/ProcessState.h"
+
 namespace bz {
 namespace {
 
@@ -104,6 +106,7 @@ public:
 
 template <class Interface, class Desktop>
 struct Slot {
+    Slot() { AddProcessReset(this, [this] { installed = nullptr; }); }
     Desktop fallback;
     Interface* installed = nullptr;
     Interface& Get() { return installed ? *installed : fallback; }

@@ -29,12 +29,11 @@ const BaseCSVAutoModel& Settings() {
 }
 
 const AnimalCSVAutoModel& AnimalRow(int32_t animalId) {
-    const auto& dict = AutoCsvReaderManager::Instance().AnimalCSVAutoModelDic();
-    auto found = dict.find(animalId);
-    if (found == dict.end()) {
+    const auto* row = FindRow(AutoCsvReaderManager::Instance().AnimalCSVAutoModelDic(), animalId);
+    if (!row) {
         throw std::out_of_range("animal table has no animal " + std::to_string(animalId));
     }
-    return found->second;
+    return *row;
 }
 
 MergePitData NewPit(int32_t index, int32_t gridsCount) {
@@ -526,6 +525,11 @@ bool AnimalDataManager::RequestPitUnlockVideo(std::function<void()> onUnlocked) 
 
 int32_t AnimalDataManager::GetMergeExp(int32_t level) const {
     return AnimalRow(level).exp;
+}
+
+const AnimalCSVAutoModel* AnimalDataManager::FindAnimal(int32_t animalId) const {
+    return missingRows.Find(AutoCsvReaderManager::Instance().AnimalCSVAutoModelDic(), "animal",
+                            animalId);
 }
 
 bool MergeBoxTimer::Tick(float deltaSeconds) {

@@ -9,6 +9,8 @@
 #include "numbers/BigNumber.h"
 #include "numbers/Singleton.h"
 #include "persistence/Records.h"
+#include "rules/TableLookup.h"
+#include "tables/AnimalCSVAutoModel.h"
 
 namespace bz {
 
@@ -114,10 +116,14 @@ public:
     bool RequestPitUnlockVideo(std::function<void()> onUnlocked = {});
     // Experience the animal of a level gives when a merge produces it.
     int32_t GetMergeExp(int32_t level) const;
+    // The animal's table row, or null (logged once) when the table has none.
+    const AnimalCSVAutoModel* FindAnimal(int32_t animalId) const;
 
 private:
     friend class Singleton<AnimalDataManager>;
     AnimalDataManager() = default;
+
+    mutable MissingRows missingRows;
 
     // Makes sure the collection holds a whole board.
     void EnsureBoard();

@@ -14,15 +14,20 @@ namespace bz {
 namespace {
 
 const BuildingCSVAutoModel& BuildingRow(int32_t buildingId) {
-    const auto& dict = AutoCsvReaderManager::Instance().BuildingCSVAutoModelDic();
-    auto found = dict.find(buildingId);
-    if (found == dict.end()) {
+    const auto* row =
+        FindRow(AutoCsvReaderManager::Instance().BuildingCSVAutoModelDic(), buildingId);
+    if (!row) {
         throw std::out_of_range("building table has no building " + std::to_string(buildingId));
     }
-    return found->second;
+    return *row;
 }
 
 }  // namespace
+
+const BuildingCSVAutoModel* BuildingDataManager::FindBuilding(int32_t buildingId) const {
+    return missingRows.Find(AutoCsvReaderManager::Instance().BuildingCSVAutoModelDic(), "building",
+                            buildingId);
+}
 
 BuildingData BuildingDataManager::GetBuildingData(int32_t buildingId) {
     auto& collection = BuildingDataCollection::Instance();

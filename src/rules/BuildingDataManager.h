@@ -7,6 +7,8 @@
 
 #include "numbers/Singleton.h"
 #include "persistence/Records.h"
+#include "rules/TableLookup.h"
+#include "tables/BuildingCSVAutoModel.h"
 
 namespace bz {
 
@@ -28,6 +30,9 @@ public:
     // Stage indices of two levels; -1 for a level below the first threshold.
     std::pair<int32_t, int32_t> GetStages(int32_t buildingId, int32_t l1, int32_t l2) const;
 
+    // The building's table row, or null (logged once) when the table has none.
+    const BuildingCSVAutoModel* FindBuilding(int32_t buildingId) const;
+
     void AddResident(int32_t buildingId, int32_t animalId);
     void RemoveResident(int32_t buildingId, int32_t animalId);
 
@@ -41,6 +46,8 @@ private:
     friend class Singleton<BuildingDataManager>;
     BuildingDataManager() = default;
     void Store(const BuildingData& data);
+
+    mutable MissingRows missingRows;
 };
 
 }  // namespace bz

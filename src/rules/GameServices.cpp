@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include "numbers/ProcessState.h"
+
 namespace bz {
 namespace {
 
@@ -68,6 +70,7 @@ public:
 
 template <typename Interface, typename Fallback>
 struct Slot {
+    Slot() { AddProcessReset(this, [this] { installed = nullptr; }); }
     Interface* installed = nullptr;
     Fallback fallback;
     Interface& Get() { return installed ? *installed : fallback; }

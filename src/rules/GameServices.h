@@ -5,9 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "rules/WindowID.h"
+
 namespace bz {
 
-// Sound effects by number; the sound manager plays the clip at that index.
+// Sound effects; kEffectClips names each one's clip.
 enum class Effects : int {
     BTN_CLICK = 0,
     WINDOW_TOGGLE = 1,
@@ -23,6 +25,28 @@ enum class Effects : int {
     BALLOON_POP_UP = 11,
     BUILDING_COMPLETE = 12,
     RECYCLE_ANIMAL = 13,
+};
+
+// Every effect with its clip: the file of that name in the effects folder (Audio/Effects/).
+struct EffectClip {
+    Effects effect;
+    std::string_view clip;
+};
+inline constexpr EffectClip kEffectClips[] = {
+    {Effects::BTN_CLICK, "BTN_CLICK"},
+    {Effects::WINDOW_TOGGLE, "WINDOW_TOGGLE"},
+    {Effects::HOORAY, "HOORAY"},
+    {Effects::BALLOON_SNAP, "BALLOON_SNAP"},
+    {Effects::RIGHT_ANSWER, "RIGHT_ANSWER"},
+    {Effects::WRONG_ANSWER, "WRONG_ANSWER"},
+    {Effects::COIN_RAIN, "COIN_RAIN"},
+    {Effects::CLICKER, "CLICKER"},
+    {Effects::NEW_LEVEL, "NEW_LEVEL"},
+    {Effects::MERGE, "MERGE"},
+    {Effects::PROP_LEVEL_UP, "PROP_LEVEL_UP"},
+    {Effects::BALLOON_POP_UP, "BALLOON_POP_UP"},
+    {Effects::BUILDING_COMPLETE, "BUILDING_COMPLETE"},
+    {Effects::RECYCLE_ANIMAL, "RECYCLE_ANIMAL"},
 };
 
 // Windows: opening, closing, asking, and the cloud transition between screens.
@@ -102,23 +126,23 @@ void SetAnalyticsService(IAnalyticsService* service);
 void SetToastService(IToastService* service);
 void SetSessionService(ISessionService* service);
 
-// Window names and layers the rules open or ask about.
+// Window names and layers the rules open or ask about (the names of rules/WindowID.h).
 namespace RuleWindows {
-inline constexpr std::string_view MergeView = "MergeView";
-inline constexpr std::string_view PlanetUIView = "PlanetUIView";
-inline constexpr std::string_view CraftingView = "CraftingView";
-inline constexpr std::string_view OfflineView = "OfflineView";
-inline constexpr std::string_view QuizView = "QuizView";
-inline constexpr std::string_view GuideView = "GuideView";
-inline constexpr int LayerDefault = 1;
-inline constexpr int LayerOverlayUpper = 4;
+inline constexpr std::string_view MergeView = WindowID::MergeView;
+inline constexpr std::string_view PlanetUIView = WindowID::PlanetUIView;
+inline constexpr std::string_view CraftingView = WindowID::CraftingView;
+inline constexpr std::string_view OfflineView = WindowID::OfflineView;
+inline constexpr std::string_view QuizView = WindowID::QuizView;
+inline constexpr std::string_view GuideView = WindowID::GuideView;
+inline constexpr int LayerDefault = UILayer::DEFAULT;
+inline constexpr int LayerOverlayUpper = UILayer::OVERLAY_UPPER;
 }  // namespace RuleWindows
 
-// Toast texts of the rules.
+// Toast texts of the rules (the texts of rules/WindowID.h).
 namespace RuleToasts {
-inline constexpr std::string_view NoAds = "No ads available now!";
-inline constexpr std::string_view NotEnoughCoins = "You don't have enough coins!";
-inline constexpr std::string_view NotEnoughGems = "You don't have enough gems!";
+inline constexpr std::string_view NoAds = ToastID::NO_ADS;
+inline constexpr std::string_view NotEnoughCoins = ToastID::NO_COINS;
+inline constexpr std::string_view NotEnoughGems = ToastID::NO_GEMS;
 }  // namespace RuleToasts
 
 }  // namespace bz

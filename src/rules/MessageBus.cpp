@@ -13,6 +13,14 @@ auto FindReceiver(List& list, const void* receiver) {
 
 }  // namespace
 
+void BusSubscription::Reset() {
+    if (key_ && type_ && !alive_.expired()) {
+        bus_->Remove(*type_, key_.get());
+    }
+    key_.reset();
+    alive_.reset();
+}
+
 void MessageBus::Deliver(std::type_index type, const void* msg, const std::string& sender) {
     auto found = messageDict.find(type);
     if (found == messageDict.end() || found->second.empty()) {

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <typeindex>
@@ -19,6 +20,44 @@ namespace bz {
 template <typename T>
 using IBusMessageHandler = std::function<void(const T* msg, const std::string& sender)>;
 
+class MessageBus;
+
+// One subscription to the bus: the handler is delivered to while the handle lives (or until
+// Reset). Movable, not copyable; outliving the bus is harmless.
+class [[nodiscard]] BusSubscription final {
+public:
+    BusSubscription() = default;
+    ~BusSubscription() { Reset(); }
+    BusSubscription(BusSubscription&& other) noexcept = default;
+    BusSubscription& operator=(BusSubscription&& other) noexcept {
+        if (this != &other) {
+            Reset();
+            bus_ = other.bus_;
+            alive_ = std::move(other.alive_);
+            type_ = other.type_;
+            key_ = std::move(other.key_);
+        }
+        return *this;
+    }
+    BusSubscription(const BusSubscription&) = delete;
+    BusSubscription& operator=(const BusSubscription&) = delete;
+
+    // Stops the deliveries now.
+    void Reset();
+    bool Active() const { return key_ && !alive_.expired(); }
+
+private:
+    friend class MessageBus;
+    BusSubscription(MessageBus* bus, std::weak_ptr<char> alive, std::type_index type)
+        : bus_(bus), alive_(std::move(alive)), type_(type), key_(std::make_unique<char>()) {}
+
+    MessageBus* bus_ = nullptr;
+    std::weak_ptr<char> alive_;
+    std::optional<std::type_index> type_;
+    // Its address is the receiver key: unique while the handle lives.
+    std::unique_ptr<char> key_;
+};
+
 // The process-wide bus (Instance), created on first use.
 class MessageBus final : public Singleton<MessageBus> {
 public:
@@ -33,9 +72,17 @@ public:
         Deliver(typeid(T), nullptr, std::string{});
     }
 
-    // Registers or replaces receiver's handler for T. The handler may take
+    // Subscribes a handler to T for as long as the returned handle lives. The handler may take
     // (const T*, const std::string&), (const T&) or nothing; a (const T&) handler is
     // given a default T when the message came without an object.
+    template <typename T, typename F>
+    BusSubscription Subscribe(F&& handler) {
+        BusSubscription subscription(this, alive_, typeid(T));
+        Insert(typeid(T), subscription.key_.get(), Erase<T>(std::forward<F>(handler)));
+        return subscription;
+    }
+
+    // The older form keyed by a receiver pointer, undone with Unsubscribe<T>(receiver).
     template <typename T, typename F>
     void Subscribe(const void* receiver, F&& handler) {
         Insert(typeid(T), receiver, Erase<T>(std::forward<F>(handler)));
@@ -95,8 +142,11 @@ private:
     size_t Count(std::type_index type) const;
 
     friend class Singleton<MessageBus>;
+    friend class BusSubscription;
     MessageBus() = default;
 
+    // Expires with the bus, so handles that outlive it do nothing.
+    std::shared_ptr<char> alive_ = std::make_shared<char>();
     std::unordered_map<std::type_index, ReceiverList> messageDict;
 };
 

@@ -123,19 +123,23 @@ void PlayerDataManager::UpgradeBuffItem(int32_t itemId) {
     MessageBus::Instance().Publish<Messages::BuffLvChange>();
 }
 
+const PlayerLvCSVAutoModel* PlayerDataManager::FindPlayerLevel(int32_t level) const {
+    return missingRows.Find(AutoCsvReaderManager::Instance().PlayerLvCSVAutoModelDic(), "player level",
+                            level);
+}
+
 void PlayerDataManager::AddPlayerExp(int64_t exp) {
     const int32_t level = CommonDataCollection::PlayerLv();
-    const auto& dict = AutoCsvReaderManager::Instance().PlayerLvCSVAutoModelDic();
-    auto row = dict.find(level);
-    if (row == dict.end()) {
+    const auto* row = FindRow(AutoCsvReaderManager::Instance().PlayerLvCSVAutoModelDic(), level);
+    if (!row) {
         throw std::out_of_range("player-level table has no level " + std::to_string(level));
     }
     const int64_t total = CommonDataCollection::PlayerExp() + exp;
-    if (total < row->second.exp) {
+    if (total < row->exp) {
         CommonDataCollection::SetPlayerExp(total);
     } else {
         CommonDataCollection::SetPlayerLv(level + 1);
-        CommonDataCollection::SetPlayerExp(total - row->second.exp);
+        CommonDataCollection::SetPlayerExp(total - row->exp);
         MessageBus::Instance().Publish<Messages::PlayerLvChange>();
     }
     MessageBus::Instance().Publish<Messages::PlayerExpChange>();

@@ -9,6 +9,8 @@
 #include "numbers/BigNumber.h"
 #include "numbers/Singleton.h"
 #include "persistence/Records.h"
+#include "rules/TableLookup.h"
+#include "tables/PlayerLvCSVAutoModel.h"
 
 namespace bz {
 
@@ -49,6 +51,8 @@ public:
 
     // Experience: at most one level per call.
     void AddPlayerExp(int64_t exp);
+    // The player level's table row, or null (logged once) when the table has none.
+    const PlayerLvCSVAutoModel* FindPlayerLevel(int32_t level) const;
 
     // Free coins.
     int64_t FreeCoinsCountDown();
@@ -92,6 +96,8 @@ public:
 private:
     friend class Singleton<PlayerDataManager>;
     PlayerDataManager() = default;
+
+    mutable MissingRows missingRows;
 
     std::optional<bz::MergeBoxRewardData> mergeBoxRewardData;
     float staticInterDelta = 0.0f;

@@ -71,8 +71,8 @@ void MenuView::Load(TemplateReader& reader) {
 
 void MenuView::Awake() {
     MessageBus& bus = MessageBus::Instance();
-    bus.Subscribe<Messages::CurrencyChange>(this, [this] { UpdateView(); });
-    bus.Subscribe<Messages::PlayerExpChange>(this, [this] { UpdatePlayerLv(); });
+    currencySub = bus.Subscribe<Messages::CurrencyChange>([this] { UpdateView(); });
+    expSub = bus.Subscribe<Messages::PlayerExpChange>([this] { UpdatePlayerLv(); });
 
     UIManager& ui = UIManager::Instance();
     ui.BindBtnEvent(_BtnSetting, [] {
@@ -108,9 +108,8 @@ void MenuView::Start() {
 }
 
 void MenuView::OnDestroy() {
-    MessageBus& bus = MessageBus::Instance();
-    bus.Unsubscribe<Messages::CurrencyChange>(this);
-    bus.Unsubscribe<Messages::PlayerExpChange>(this);
+    currencySub.Reset();
+    expSub.Reset();
 }
 
 void MenuView::OnWindowOpen() {
@@ -147,11 +146,11 @@ void MenuView::UpdatePlayerLv() {
     if (!_PlayerExpProgress) {
         return;
     }
-    const auto& levels = AutoCsvReaderManager::Instance().PlayerLvCSVAutoModelDic();
     float fill = 1.0f;
-    if (auto row = levels.find(lv); row != levels.end() && row->second.exp > 0) {
+    const PlayerLvCSVAutoModel* row = PlayerDataManager::Instance().FindPlayerLevel(lv);
+    if (row && row->exp > 0) {
         fill = static_cast<float>(static_cast<double>(CommonDataCollection::PlayerExp()) /
-                                  static_cast<double>(row->second.exp));
+                                  static_cast<double>(row->exp));
     }
     _PlayerExpProgress->fillAmount = std::clamp(fill, 0.0f, 1.0f);
 }
@@ -222,8 +221,8 @@ void MenuView::OnBtnFreeGemsClick() {
                 Play(self->_GemsCollect);
                 SetActive(self->_BtnFreeGems, player.IsFreeGemsAvailable());
             }
-            UIManager::Instance().ShowToast(fmt::format(
-                "You have claimed {0} gems", ScreenUtils::FormatN0(Settings().ad_gem_num)));
+            UIManager::Instance().ShowToast(fmt::format(fmt::runtime(ToastID::GEMS_CLAIMED),
+                                                        ScreenUtils::FormatN0(Settings().ad_gem_num)));
         },
         [] { UIManager::Instance().ShowToast(ToastID::NO_ADS); });
 }
@@ -240,7 +239,7 @@ void MenuView::OnBtnFreeCoinsClick() {
     SoundService().PlayEffect(Effects::COIN_RAIN);
     Play(_CoinCollect);
     UIManager::Instance().ShowToast(
-        fmt::format("You have claimed {0} coins", NumberText::Coins(amount)));
+        fmt::format(fmt::runtime(ToastID::COINS_CLAIMED), NumberText::Coins(amount)));
     UpdateFreeCoins();
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "rules/MessageBus.h"
 #include "shell/GuiWindow.h"
 
 namespace bz {
@@ -60,9 +61,10 @@ public:
     void OnWindowOpen() override;
     void OnWindowClose() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "MenuView"; }
 
 private:
+    BusSubscription currencySub;
+    BusSubscription expSub;
     void PlayBoostVideo(const char* designAction, const char* placement, int32_t propId);
 };
 

@@ -35,13 +35,13 @@ void PitItem::Awake() {
 
 void PitItem::OnEnable() {
     if (!IsLJT()) {
-        MessageBus::Instance().Subscribe<Messages::AnimalLevelChange>(this,
-                                                                      [this] { UpdateLvTxt(); });
+        levelSub =
+            MessageBus::Instance().Subscribe<Messages::AnimalLevelChange>([this] { UpdateLvTxt(); });
     }
 }
 
 void PitItem::OnDisable() {
-    MessageBus::Instance().Unsubscribe<Messages::AnimalLevelChange>(this);
+    levelSub.Reset();
 }
 
 Node* PitItem::ItemNode() const {
@@ -260,13 +260,11 @@ void MergeAnimalBtn::SetStatus(MergeAnimalBtnType type, int32_t b, int32_t unloc
     if (b <= 0) {
         return;
     }
-    const auto& animals = AutoCsvReaderManager::Instance().AnimalCSVAutoModelDic();
-    const auto row = animals.find(b);
-    if (row == animals.end()) {
+    const AnimalCSVAutoModel* row = AnimalDataManager::Instance().FindAnimal(b);
+    if (!row) {
         return;
     }
-    ScreenUtils::SetSprite(
-        _Sprite, ScreenUtils::TableSprite(locked ? row->second.shadow : row->second.sprite));
+    ScreenUtils::SetSprite(_Sprite, ScreenUtils::TableSprite(locked ? row->shadow : row->sprite));
     SetText(_Lv, std::to_string(b));
     if (btnStatus == S::Coin) {
         SetText(_Price, NumberText::Coins(AnimalDataManager::Instance().GetCoinPrice(b)));

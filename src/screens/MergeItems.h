@@ -10,6 +10,7 @@
 #include "engine/Ui.h"
 #include "persistence/Records.h"
 #include "rules/AnimalDataManager.h"
+#include "rules/MessageBus.h"
 
 namespace bz {
 
@@ -39,9 +40,9 @@ public:
     void OnEnable() override;
     void OnDisable() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "PitItem"; }
 
 private:
+    BusSubscription levelSub;
     bool clickBound = false;
 };
 
@@ -70,7 +71,6 @@ public:
 
     void Start() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "PetItem"; }
 
 private:
     bool dragging = false;
@@ -83,7 +83,6 @@ public:
     void OnOpen();
 
     void Start() override;
-    std::string TypeName() const override { return "BoxItem"; }
 
 private:
     bool isVideo = false;
@@ -105,7 +104,6 @@ public:
     void SetStatus(MergeAnimalBtnType type, int32_t b, int32_t unlockLv);
 
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "MergeAnimalBtn"; }
 };
 
 }  // namespace bz

@@ -19,7 +19,6 @@
 #include "shell/ResourcePool.h"
 #include "shell/UIManager.h"
 #include "shell/WindowID.h"
-#include "tables/AutoCsvReaderManager.h"
 
 namespace bz {
 namespace {
@@ -27,9 +26,7 @@ namespace {
 using ScreenUtils::SetActive;
 
 const AnimalCSVAutoModel* AnimalRow(int32_t level) {
-    const auto& animals = AutoCsvReaderManager::Instance().AnimalCSVAutoModelDic();
-    auto it = animals.find(level);
-    return it == animals.end() ? nullptr : &it->second;
+    return AnimalDataManager::Instance().FindAnimal(level);
 }
 
 PetItem* PetIn(PitItem* pit) {
@@ -78,12 +75,13 @@ PitItem* MergeView::RecyclePit() const {
 
 void MergeView::OnEnable() {
     MessageBus& bus = MessageBus::Instance();
-    bus.Subscribe<Messages::AnimalMerge>(
-        this, [this](const Messages::AnimalMerge& m) { OnAnimalMerge(m.Index); });
-    bus.Subscribe<Messages::AnimalDrop>(
-        this, [this](const Messages::AnimalDrop& m) { OnAnimalDrop(m.Index); });
-    bus.Subscribe<Messages::PlayerLvChange>(this, [this] { OnPlayerLvChange(); });
-    bus.Subscribe<Messages::MergeGridUnlockBtnClick>(this, [this] { OnGridUnlockClick(); });
+    mergeSub = bus.Subscribe<Messages::AnimalMerge>(
+        [this](const Messages::AnimalMerge& m) { OnAnimalMerge(m.Index); });
+    dropSub = bus.Subscribe<Messages::AnimalDrop>(
+        [this](const Messages::AnimalDrop& m) { OnAnimalDrop(m.Index); });
+    playerLvSub = bus.Subscribe<Messages::PlayerLvChange>([this] { OnPlayerLvChange(); });
+    gridUnlockSub =
+        bus.Subscribe<Messages::MergeGridUnlockBtnClick>([this] { OnGridUnlockClick(); });
     subscribed = true;
     if (_Timer) {
         _Timer->SwitchOn([this](Timer& timer) { OnBoxTick(timer); }, nullptr);
@@ -91,11 +89,10 @@ void MergeView::OnEnable() {
 }
 
 void MergeView::OnDisable() {
-    MessageBus& bus = MessageBus::Instance();
-    bus.Unsubscribe<Messages::AnimalMerge>(this);
-    bus.Unsubscribe<Messages::AnimalDrop>(this);
-    bus.Unsubscribe<Messages::PlayerLvChange>(this);
-    bus.Unsubscribe<Messages::MergeGridUnlockBtnClick>(this);
+    mergeSub.Reset();
+    dropSub.Reset();
+    playerLvSub.Reset();
+    gridUnlockSub.Reset();
     subscribed = false;
     if (_Timer) {
         _Timer->SwitchOff();
@@ -251,33 +248,29 @@ void MergeView::HandleDrop(PitItem& target, PetItem& pet) {
         return;
     }
     const int32_t t = target.CurrPitData.index;
-    switch (animals.GetDropOutcome(s, t, false)) {
+    // The rules decide once and act; the board follows what they did.
+    PetItem* other = PetIn(&target);
+    Ref<MergeView> self(this);
+    auto animation = [self, s, t](std::function<void()> done) {
+        if (self.Valid()) {
+            self->PlayMerge(s, t, std::move(done));
+        } else {
+            done();
+        }
+    };
+    switch (animals.DropAnimal(s, t, false, std::move(animation))) {
         case DropOutcome::Nothing:
         case DropOutcome::Recycle:
+        case DropOutcome::Merge:
             return;
-        case DropOutcome::Merge: {
-            Ref<MergeView> self(this);
-            animals.DropAnimal(s, t, false, [self, s, t](std::function<void()> done) {
-                if (self.Valid()) {
-                    self->PlayMerge(s, t, std::move(done));
-                } else {
-                    done();
-                }
-            });
-            return;
-        }
-        case DropOutcome::Switch: {
-            PetItem* other = PetIn(&target);
-            animals.DropAnimal(s, t, false);
+        case DropOutcome::Switch:
             if (other) {
                 other->SetParent(source->GetNode());
             }
             pet.SetParent(target.GetNode());
             pet.ChangePos = true;
             return;
-        }
         case DropOutcome::Move:
-            animals.DropAnimal(s, t, false);
             pet.SetParent(target.GetNode());
             pet.ChangePos = true;
             return;
@@ -389,8 +382,10 @@ void MergeView::OnAnimalMerge(int32_t index) {
         isAutoMerging = false;
     }
     UpdateCraftingBtn();
-    if (const AnimalCSVAutoModel* row = AnimalRow(data.level)) {
-        PlayerDataManager::Instance().AddPlayerExp(row->exp);
+    // The same rule the balance simulator plays by; a level without a row gives nothing.
+    if (AnimalRow(data.level)) {
+        PlayerDataManager::Instance().AddPlayerExp(
+            AnimalDataManager::Instance().GetMergeExp(data.level));
     }
 }
 

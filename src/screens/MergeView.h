@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "rules/AnimalDataManager.h"
+#include "rules/MessageBus.h"
 #include "shell/GuiWindow.h"
 
 namespace bz {
@@ -64,9 +65,12 @@ public:
     void Start() override;
     void OnWindowOpen() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "MergeView"; }
 
 private:
+    BusSubscription mergeSub;
+    BusSubscription dropSub;
+    BusSubscription playerLvSub;
+    BusSubscription gridUnlockSub;
     void OnAnimalMerge(int32_t index);
     void OnAnimalDrop(int32_t index);
     void OnPlayerLvChange();

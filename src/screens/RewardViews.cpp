@@ -1,7 +1,6 @@
 #include "screens/RewardViews.h"
 
 #include <fmt/format.h>
-#include <spdlog/spdlog.h>
 
 #include "ads/AdsServices.h"
 #include "ads/VideoLoadingManager.h"
@@ -25,7 +24,6 @@
 #include "shell/SpinnerBtn.h"
 #include "shell/UIManager.h"
 #include "shell/WindowID.h"
-#include "tables/AutoCsvReaderManager.h"
 
 namespace bz {
 namespace {
@@ -99,14 +97,13 @@ void NewAnimalView::Awake() {
 
 void NewAnimalView::OnWindowOpen() {
     paid = false;
-    const auto& animals = AutoCsvReaderManager::Instance().AnimalCSVAutoModelDic();
-    auto row = animals.find(CommonDataCollection::GameUnlockLv());
-    if (row == animals.end()) {
-        spdlog::error("NewAnimalView: no animal {}", CommonDataCollection::GameUnlockLv());
+    const AnimalCSVAutoModel* row =
+        AnimalDataManager::Instance().FindAnimal(CommonDataCollection::GameUnlockLv());
+    if (!row) {
         config.reset();
         return;
     }
-    config = row->second;
+    config = *row;
     ScreenUtils::SetSprite(_Sprite, ScreenUtils::TableSprite(config->shadow));
     SetText(_SpriteName, config->name);
     SetText(_CoinsNum, fmt::format("x{0}", NumberText::Coins(config->reward0)));
@@ -205,10 +202,9 @@ void PlayerLvUpView::Awake() {
 void PlayerLvUpView::OnWindowOpen() {
     paid = false;
     SoundService().PlayEffect(Effects::NEW_LEVEL);
-    const auto& levels = AutoCsvReaderManager::Instance().PlayerLvCSVAutoModelDic();
     const int32_t lv = CommonDataCollection::PlayerLv();
-    auto row = levels.find(lv - 1);
-    config = row == levels.end() ? std::nullopt : std::optional(row->second);
+    const PlayerLvCSVAutoModel* row = PlayerDataManager::Instance().FindPlayerLevel(lv - 1);
+    config = row ? std::optional(*row) : std::nullopt;
     SetText(_GemsNum, fmt::format("x{0}", config ? config->rewardnum : 0));
     SetText(_LvNum, std::to_string(lv));
     SetActive(_Grid, AnimalDataManager::Instance().ShouldUnlockPit());

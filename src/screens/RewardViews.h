@@ -45,7 +45,6 @@ public:
     void Awake() override;
     void OnWindowOpen() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "NewAnimalView"; }
 
 private:
     void Pay(int multiplier);
@@ -72,7 +71,6 @@ public:
     void Awake() override;
     void OnWindowOpen() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "PlayerLvUpView"; }
 
 private:
     bool paid = false;
@@ -95,7 +93,6 @@ public:
     void Awake() override;
     void OnWindowOpen() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "OfflineView"; }
 
 private:
     void Pay(int multiplier);

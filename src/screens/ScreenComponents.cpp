@@ -1,6 +1,5 @@
 #include "screens/ScreenComponents.h"
 
-#include "ads/AdsServices.h"
 #include "engine/Template.h"
 #include "screens/MenuView.h"
 #include "screens/MergeItems.h"
@@ -13,24 +12,22 @@
 namespace bz {
 
 void RegisterScreenComponents() {
-    RegisterComponent<MenuView>("MenuView");
-    RegisterComponent<MergeView>("MergeView");
-    RegisterComponent<NewAnimalView>("NewAnimalView");
-    RegisterComponent<PlayerLvUpView>("PlayerLvUpView");
-    RegisterComponent<OfflineView>("OfflineView");
-    RegisterComponent<UpgradeView>("UpgradeView");
-    RegisterComponent<StarExchangeView>("StarExchangeView");
-    RegisterComponent<PitItem>("PitItem");
-    RegisterComponent<PetItem>("PetItem");
-    RegisterComponent<BoxItem>("BoxItem");
-    RegisterComponent<MergeAnimalBtn>("MergeAnimalBtn");
-    RegisterComponent<UpgradeItem>("UpgradeItem");
-    RegisterComponent<SettingView>("SettingView");
-    RegisterComponent<RateUsView>("RateUsView");
-    RegisterComponent<ConfirmView>("ConfirmView");
-    RegisterComponent<ReviewDialogView>("ReviewDialogView");
-    InstallDesktopReview();
-    InstallAdsServices();
+    RegisterComponent<MenuView>();
+    RegisterComponent<MergeView>();
+    RegisterComponent<NewAnimalView>();
+    RegisterComponent<PlayerLvUpView>();
+    RegisterComponent<OfflineView>();
+    RegisterComponent<UpgradeView>();
+    RegisterComponent<StarExchangeView>();
+    RegisterComponent<PitItem>();
+    RegisterComponent<PetItem>();
+    RegisterComponent<BoxItem>();
+    RegisterComponent<MergeAnimalBtn>();
+    RegisterComponent<UpgradeItem>();
+    RegisterComponent<SettingView>();
+    RegisterComponent<RateUsView>();
+    RegisterComponent<ConfirmView>();
+    RegisterComponent<ReviewDialogView>();
 }
 
 }  // namespace bz

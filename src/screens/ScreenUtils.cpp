@@ -38,17 +38,11 @@ std::string FormatF1(double value) {
 }
 
 SpriteRef AtlasSprite(std::string_view atlas, std::string_view sprite) {
-    if (const Sprite* found = ResourcePool::Instance().GetSpriteItem(atlas, sprite)) {
-        return found->ref;
-    }
-    return SpriteRef{std::string(ResourcePool::AtlasDir) + std::string(atlas), std::string(sprite)};
+    return ResourcePool::Instance().AtlasSprite(atlas, sprite);
 }
 
 SpriteRef TableSprite(const std::vector<std::string>& atlasAndSprite) {
-    if (atlasAndSprite.size() < 2) {
-        return {};
-    }
-    return AtlasSprite(atlasAndSprite[0], atlasAndSprite[1]);
+    return ResourcePool::Instance().TableSprite(atlasAndSprite);
 }
 
 void SetSprite(Image* image, const SpriteRef& sprite) {

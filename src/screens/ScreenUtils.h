@@ -18,7 +18,7 @@ namespace ScreenUtils {
 std::string FormatN0(int64_t value);
 // One decimal, with the device's decimal separator: "12.5".
 std::string FormatF1(double value);
-// The sprite a table names as [atlas, sprite]; the plain reference when the pool lacks it.
+// The sprite a table row names (ResourcePool::TableSprite).
 SpriteRef TableSprite(const std::vector<std::string>& atlasAndSprite);
 SpriteRef AtlasSprite(std::string_view atlas, std::string_view sprite);
 void SetSprite(Image* image, const SpriteRef& sprite);

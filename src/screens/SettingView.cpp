@@ -37,8 +37,6 @@ using ScreenUtils::SetActive;
 using ScreenUtils::SetText;
 
 // Until the exchange window lands, the button says so.
-constexpr const char* kExchangeNotYet = "The gem exchange is not available yet.";
-
 void Bind(Node* node, std::function<void()> onClick) {
     if (node) {
         UIManager::Instance().BindBtnEvent(node->GetComponent<Button>(), std::move(onClick));
@@ -259,7 +257,7 @@ void SettingView::OnBtnOWClick() {
 }
 
 void SettingView::OnBtnExchangeClick() {
-    UIManager::Instance().ShowToast(kExchangeNotYet);
+    UIManager::Instance().ShowToast(ToastID::EXCHANGE_NOT_YET);
 }
 
 void SettingView::OnUserIdClick() {
@@ -302,13 +300,13 @@ void SettingView::OnBtnCopySaveClick() {
         out.close();
         if (!out) {
             spdlog::warn("SettingView: could not write {}", BackupPath().string());
-            ui.ShowToast("Save copied to the clipboard (the backup file could not be written).");
+            ui.ShowToast(ToastID::SAVE_COPIED_NO_FILE);
             return;
         }
-        ui.ShowToast("Save copied to the clipboard and to the backup file.");
+        ui.ShowToast(ToastID::SAVE_COPIED);
     } catch (const SaveArchiveError& e) {
         spdlog::error("SettingView: backup refused: {}", e.what());
-        ui.ShowToast(fmt::format("Could not back up the save: {0}", e.what()));
+        ui.ShowToast(fmt::format(fmt::runtime(ToastID::SAVE_NOT_BACKED_UP), e.what()));
     }
 }
 
@@ -343,8 +341,9 @@ void SettingView::OnBtnRestoreSaveClick() {
         }
     }
     if (!found) {
-        ui.ShowToast(refusal.empty() ? "No backup found on the clipboard or in the backup file."
-                                     : fmt::format("This backup can't be restored: {0}", refusal));
+        ui.ShowToast(refusal.empty()
+                         ? std::string(ToastID::NO_BACKUP)
+                         : fmt::format(fmt::runtime(ToastID::BACKUP_REFUSED), refusal));
         return;
     }
     const std::string message = fmt::format(
@@ -359,7 +358,7 @@ void SettingView::OnBtnRestoreSaveClick() {
             ImportSaveArchive(text);
         } catch (const SaveArchiveError& e) {
             UIManager::Instance().ShowToast(
-                fmt::format("This backup can't be restored: {0}", e.what()));
+                fmt::format(fmt::runtime(ToastID::BACKUP_REFUSED), e.what()));
             return;
         }
         AfterRestore(before);
@@ -368,7 +367,7 @@ void SettingView::OnBtnRestoreSaveClick() {
                 WindowID::SettingView)) {
             view->UpdateView();
         }
-        UIManager::Instance().ShowToast("Your save has been restored!");
+        UIManager::Instance().ShowToast(ToastID::SAVE_RESTORED);
     });
 }
 

@@ -49,7 +49,7 @@ void StarExchangeView::OnBtnConfirmClick() {
     const int32_t reward = ServerDataManager::Instance().Tokens;
     UIManager& ui = UIManager::Instance();
     if (reward < MIN_EXCHANGE_TOKENS) {
-        ui.ShowToast(fmt::format(fmt::runtime(TOAST_MIN_TOKENS), MIN_EXCHANGE_TOKENS));
+        ui.ShowToast(fmt::format(fmt::runtime(ToastID::EXCHANGE_MINIMUM), MIN_EXCHANGE_TOKENS));
         return;
     }
     exchanging = true;
@@ -74,7 +74,7 @@ void StarExchangeView::OnExchanged(bool success, int32_t reward) {
         return;
     }
     CurrencyDataManager::Instance().GemsChange(reward, false);
-    ui.ShowToast(fmt::format(fmt::runtime(TOAST_CLAIMED), reward));
+    ui.ShowToast(fmt::format(fmt::runtime(ToastID::EXCHANGE_CLAIMED), reward));
     ui.CloseWindow(WindowID::StarExchangeView);
 }
 

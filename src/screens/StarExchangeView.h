@@ -14,8 +14,6 @@ class Text;
 class StarExchangeView final : public GuiWindow {
 public:
     static constexpr int32_t MIN_EXCHANGE_TOKENS = 50;
-    static constexpr const char* TOAST_MIN_TOKENS = "You need a minimum of {0} gems to exchange!";
-    static constexpr const char* TOAST_CLAIMED = "You have claimed {0} gems!";
 
     // Opens the window on its layer (the settings window's exchange button calls this after
     // closing itself).

@@ -150,15 +150,15 @@ void UpgradeView::Refresh() {
 void UpgradeView::OnWindowOpen() {
     ScreenUtils::DesignEvent("UpgradeView", "Open");
     Refresh();
-    MessageBus::Instance().Subscribe<Messages::BuffLvChange>(this, [this] { Refresh(); });
+    buffSub = MessageBus::Instance().Subscribe<Messages::BuffLvChange>([this] { Refresh(); });
 }
 
 void UpgradeView::OnWindowClose() {
-    MessageBus::Instance().Unsubscribe<Messages::BuffLvChange>(this);
+    buffSub.Reset();
 }
 
 void UpgradeView::OnDestroy() {
-    MessageBus::Instance().Unsubscribe<Messages::BuffLvChange>(this);
+    buffSub.Reset();
 }
 
 }  // namespace bz

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "rules/MessageBus.h"
 #include "shell/GuiWindow.h"
 #include "shell/ViewUtils.h"
 #include "tables/LevelUpCSVAutoModel.h"
@@ -32,7 +33,6 @@ public:
 
     void Start() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "UpgradeItem"; }
 };
 
 class UpgradeView final : public GuiWindow {
@@ -50,9 +50,9 @@ public:
     void OnWindowClose() override;
     void OnDestroy() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "UpgradeView"; }
 
 private:
+    BusSubscription buffSub;
     using Binder = ViewUtils::ItemListBinder<LevelUpCSVAutoModel, UpgradeItem*>;
     std::vector<LevelUpCSVAutoModel> rows;
     std::optional<Binder> itemListBinder;

@@ -26,7 +26,6 @@ public:
     bool IsPlaying() const { return running.IsPlaying(); }
 
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "CloudTransition"; }
 
 private:
     Sequence running;

@@ -43,7 +43,6 @@ public:
     void FixedUpdate() override;
     void Load(TemplateReader& reader) override;
     void CopyFrom(const CollectingAnimation& other);
-    std::string TypeName() const override { return "CollectingAnimation"; }
 
 private:
     enum class Phase { Idle, Expansion, Collection, Arrived };
@@ -88,7 +87,6 @@ public:
 
     void Awake() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "CollectingEffectController"; }
 
 private:
     void Emit(int index, int quantity);

@@ -19,7 +19,6 @@ public:
     ClickDelegate onClick;
 
     void OnPointerClick(PointerEventData& event) override;
-    std::string TypeName() const override { return "UGUIClickEventListener"; }
 };
 
 // Forwards begin-drag, drag and end-drag; drops on it are not its business.
@@ -35,7 +34,6 @@ public:
     void OnBeginDrag(PointerEventData& event) override;
     void OnDrag(PointerEventData& event) override;
     void OnEndDrag(PointerEventData& event) override;
-    std::string TypeName() const override { return "UGUIDragEventListener"; }
 };
 
 class UGUIDropEventListener final : public Component, public IDropHandler {
@@ -43,7 +41,6 @@ public:
     DropEvent Action;
 
     void OnDrop(PointerEventData& event) override;
-    std::string TypeName() const override { return "UGUIDropEventListener"; }
 };
 
 }  // namespace bz

@@ -16,7 +16,6 @@ public:
     void PopUp(const std::string& text, glm::vec3 originPos, bool isLocal);
 
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "FloatingText"; }
 
 protected:
     const char* WidgetName() const override { return "FloatingText"; }

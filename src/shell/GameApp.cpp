@@ -2,12 +2,10 @@
 
 #include <spdlog/spdlog.h>
 
-#include <charconv>
 #include <fstream>
 #include <iostream>
 #include <optional>
 
-#include "engine/Assets.h"
 #include "engine/EngineClock.h"
 #include "engine/Log.h"
 #include "engine/Loop.h"
@@ -36,7 +34,7 @@
 #include "platform/PlatformServices.h"
 #include "shell/AudioSourcePlayer.h"
 #include "shell/GameManager.h"
-#include "shell/ResourcePool.h"
+#include "shell/NodePath.h"
 #include "shell/ShellComponents.h"
 #include "shell/SoundManager.h"
 #include "shell/UIManager.h"
@@ -59,50 +57,6 @@ constexpr LayerSetup kLayers[] = {
     {UILayer::OVERLAY_UPPER, "OverlayUpperCanvas", "OverlayUpperCamera"},
     {UILayer::UI_TOP, "UITopCanvas", "UITopCamera"},
 };
-
-std::vector<std::string> SplitPath(std::string_view path) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string_view::npos) {
-            end = path.size();
-        }
-        if (end > start) {
-            parts.emplace_back(path.substr(start, end - start));
-        }
-        start = end + 1;
-    }
-    return parts;
-}
-
-bool ParseIndex(std::string_view text, size_t& out) {
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return ec == std::errc() && ptr == text.data() + text.size();
-}
-
-// A bound field's value in a template tree: the member `name` of a component, searched through
-// the template's own nodes (not into nested templates, whose fields bind inside them).
-const nlohmann::json* FindField(const nlohmann::json& node, std::string_view name) {
-    if (!node.is_object() || node.contains("template")) {
-        return nullptr;
-    }
-    if (auto comps = node.find("components"); comps != node.end() && comps->is_array()) {
-        for (const auto& c : *comps) {
-            if (auto it = c.find(name); c.is_object() && it != c.end()) {
-                return &*it;
-            }
-        }
-    }
-    if (auto children = node.find("children"); children != node.end() && children->is_array()) {
-        for (const auto& child : *children) {
-            if (const nlohmann::json* found = FindField(child, name)) {
-                return found;
-            }
-        }
-    }
-    return nullptr;
-}
 
 Camera& MakeCamera(World& world, const LayerSetup& setup) {
     Node& node = world.CreateNode(setup.camera);
@@ -171,23 +125,6 @@ void GameApp::Build() {
         sound.auxEffectPlayers.push_back(
             sound.Own(std::make_unique<AudioSourcePlayer>(soundNode.AddComponent<AudioSource>())));
     }
-    sound.musicClipList = {"Audio/Music/BGM_GAME"};
-    sound.effectClipList = {
-        "Audio/Effects/BTN_CLICK",
-        "Audio/Effects/WINDOW_TOGGLE",
-        "Audio/Effects/HOORAY",
-        "Audio/Effects/BALLOON_SNAP",
-        "Audio/Effects/RIGHT_ANSWER",
-        "Audio/Effects/WRONG_ANSWER",
-        "Audio/Effects/COIN_RAIN",
-        "Audio/Effects/CLICKER",
-        "Audio/Effects/NEW_LEVEL",
-        "Audio/Effects/MERGE",
-        "Audio/Effects/PROP_LEVEL_UP",
-        "Audio/Effects/BALLOON_POP_UP",
-        "Audio/Effects/BUILDING_COMPLETE",
-        "Audio/Effects/RECYCLE_ANIMAL",
-    };
     soundNode.DontDestroyOnLoad();
     soundNode.SetActive(true);
     SetSoundService(&sound);
@@ -205,81 +142,23 @@ void GameApp::Build() {
     gameNode.SetActive(true);
 }
 
-const nlohmann::json* GameApp::TemplateOf(const std::string& windowId) {
-    if (auto it = templates.find(windowId); it != templates.end()) {
-        return it->second.is_object() ? &it->second : nullptr;
-    }
-    nlohmann::json tree;
-    if (auto text = Assets::ReadText(std::string(ResourcePool::WindowsDir) + windowId, ".json")) {
-        tree = nlohmann::json::parse(*text, nullptr, false);
-    }
-    auto& stored = templates[windowId] = tree.is_object() ? std::move(tree) : nlohmann::json();
-    return stored.is_object() ? &stored : nullptr;
-}
-
 Node* GameApp::ResolvePath(std::string_view path, std::string& error) {
-    const std::vector<std::string> parts = SplitPath(path);
+    const std::vector<std::string> parts = SplitNodePath(path);
     if (parts.empty()) {
         error = "empty path";
         return nullptr;
     }
     UIManager& ui = UIManager::Instance();
-    Node* node = ui.GetOpenedWindow(parts[0]);
-    if (!node) {
-        node = ui.GetSceneObject(parts[0]);
+    if (ui.GetOpenedWindow(parts[0]) || ui.GetSceneObject(parts[0])) {
+        return ResolveWindowPath(path, error);
+    }
+    // Not a window: a node path from the scene roots, as the engine reads it.
+    Node* node = world->Find(path);
+    if (!node && parts.size() == 1) {
+        node = world->FindDeep(parts[0]);
     }
     if (!node) {
-        // Not a window: a node path from the scene roots, as the engine reads it.
-        node = world->Find(path);
-        if (!node && parts.size() == 1) {
-            node = world->FindDeep(parts[0]);
-        }
-        if (!node) {
-            error = "no open window, scene object or node at " + std::string(path);
-        }
-        return node;
-    }
-    Node* root = node;
-    const nlohmann::json* tree = TemplateOf(parts[0]);
-    for (size_t i = 1; i < parts.size(); ++i) {
-        const std::string& part = parts[i];
-        if (const nlohmann::json* field = tree ? FindField(*tree, part) : nullptr) {
-            const nlohmann::json* target = field;
-            if (field->is_array()) {
-                size_t index = 0;
-                if (i + 1 >= parts.size() || !ParseIndex(parts[i + 1], index)) {
-                    error = part + " is a list: give an index after it";
-                    return nullptr;
-                }
-                if (index >= field->size()) {
-                    error = part + " has no item " + parts[i + 1];
-                    return nullptr;
-                }
-                target = &(*field)[index];
-                ++i;
-            }
-            if (!target->is_string()) {
-                error = part + " is not a node field";
-                return nullptr;
-            }
-            Node* bound = root->Find(target->get<std::string>());
-            if (!bound) {
-                error = part + " points at nothing";
-                return nullptr;
-            }
-            node = bound;
-            continue;
-        }
-        Node* child = node->Find(part);
-        size_t index = 0;
-        if (!child && ParseIndex(part, index)) {
-            child = node->Child(index);
-        }
-        if (!child) {
-            error = "no " + part + " under " + node->Path();
-            return nullptr;
-        }
-        node = child;
+        error = "no open window, scene object or node at " + std::string(path);
     }
     return node;
 }
@@ -333,6 +212,22 @@ void GameApp::RegisterDriverCommands(Driver& driver) {
     });
     driver.SetPathResolver(
         [this](std::string_view path, std::string& error) { return ResolvePath(path, error); });
+    // Scene objects (no rect) show where their layer's camera puts them.
+    driver.SetScreenPointResolver([](const Node& node, glm::vec2& topLeft) {
+        if (node.HasRect()) {
+            topLeft = Driver::ScreenCenterTopLeft(node);
+            return true;
+        }
+        const Canvas* canvas = node.GetComponentInParent<Canvas>();
+        const RenderLayer* layer = canvas ? nullptr : node.GetComponentInParent<RenderLayer>();
+        const Camera* camera = nullptr;
+        if (canvas || layer) {
+            camera = Camera::ForLayer(node.GetWorld(), canvas ? canvas->sortingOrder : layer->layer);
+        }
+        const glm::vec2 screen = WorldToScreen(camera, node.Position());
+        topLeft = TopLeftFromScreen(screen, node.GetWorld().ScreenSize());
+        return true;
+    });
 }
 
 int RunGame(const GameOptions& options) {

@@ -59,10 +59,7 @@ public:
     Node* ResolvePath(std::string_view path, std::string& error);
 
 private:
-    const nlohmann::json* TemplateOf(const std::string& windowId);
-
     std::unique_ptr<World> world;
-    std::map<std::string, nlohmann::json, std::less<>> templates;
 };
 
 }  // namespace bz

@@ -44,7 +44,6 @@ public:
     void OnApplicationPause(bool paused) override;
     void OnApplicationQuit() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "GameManager"; }
 
 private:
     void KeepStorage(float dt);

@@ -25,7 +25,6 @@ public:
     CanvasGroup* GetCanvasGroup() const;
     WindowToggle* GetToggle() const;
 
-    std::string TypeName() const override { return "GuiWindow"; }
 };
 
 }  // namespace bz

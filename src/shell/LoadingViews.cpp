@@ -8,6 +8,7 @@
 #include "engine/World.h"
 #include "persistence/CommonDataCollection.h"
 #include "rules/PlayerDataManager.h"
+#include "shell/GuideView.h"
 #include "shell/ProgressBar.h"
 #include "shell/UIManager.h"
 #include "shell/WindowID.h"
@@ -51,8 +52,20 @@ void LoadingView::OnLoadingComplete() {
         return;
     }
     if (CommonDataCollection::GameUnlockLv() > 0) {
+        const int32_t step = CommonDataCollection::GuideStep();
         ui.OpenWindow(WindowID::PlanetUIView, UILayer::OVERLAY);
-        ui.OpenWindow(WindowID::MergeView, UILayer::OVERLAY);
+        if (step >= 8 && step <= 10) {
+            // Left during the building lesson: back on the screens that lesson stands on.
+            ui.OpenWindow(WindowID::BuildingView, UILayer::OVERLAY);
+            if (step == 9) {
+                ui.OpenWindow(WindowID::AnimalSelectView, UILayer::OVERLAY_UPPER);
+            }
+        } else {
+            ui.OpenWindow(WindowID::MergeView, UILayer::OVERLAY);
+        }
+        if (GuideView::ResumesAfterRestart(step)) {
+            ui.OpenWindow(WindowID::GuideView, UILayer::UI_TOP);
+        }
         PlayerDataManager::Instance().AttemptOpenOfflineView();
         return;
     }

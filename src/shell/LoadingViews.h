@@ -21,7 +21,6 @@ public:
 
     void Update() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "LoadingView"; }
 
 private:
     float currentValue = 0.0f;
@@ -31,7 +30,6 @@ private:
 // Its look is all in its template.
 class CommonLoadingView final : public GuiWindow {
 public:
-    std::string TypeName() const override { return "CommonLoadingView"; }
 };
 
 }  // namespace bz

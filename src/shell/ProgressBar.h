@@ -24,7 +24,6 @@ public:
     void UpdateFill(float p);
 
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "ProgressBar"; }
 
 protected:
     float fillAmount = 0.0f;

@@ -146,6 +146,20 @@ const Sprite* ResourcePool::GetSpriteItem(const std::array<std::string, 2>& atla
     return GetSpriteItem(atlasAndSprite[0], atlasAndSprite[1]);
 }
 
+SpriteRef ResourcePool::AtlasSprite(std::string_view atlasName, std::string_view spriteName) {
+    if (const Sprite* found = GetSpriteItem(atlasName, spriteName)) {
+        return found->ref;
+    }
+    return SpriteRef{std::string(AtlasDir) + std::string(atlasName), std::string(spriteName)};
+}
+
+SpriteRef ResourcePool::TableSprite(const std::vector<std::string>& atlasAndSprite) {
+    if (atlasAndSprite.size() >= 2) {
+        return AtlasSprite(atlasAndSprite[0], atlasAndSprite[1]);
+    }
+    return atlasAndSprite.empty() ? SpriteRef{} : SpriteRef{{}, atlasAndSprite[0]};
+}
+
 std::optional<Sprite> ResourcePool::GetRawSpriteItem(std::string_view dirName,
                                                      std::string_view spriteName) {
     const std::string path = Join(dirName, spriteName);

@@ -71,6 +71,11 @@ public:
     const SpriteAtlas* GetAtlas(std::string_view name);
     const Sprite* GetSpriteItem(std::string_view atlasName, std::string_view spriteName);
     const Sprite* GetSpriteItem(const std::array<std::string, 2>& atlasAndSprite);
+    // A sprite as a table row names it: [atlas, sprite] from the pool (the plain reference
+    // when the pool lacks it), [sprite] alone without an atlas, nothing for an empty cell.
+    SpriteRef TableSprite(const std::vector<std::string>& atlasAndSprite);
+    // The pool's sprite, or the plain reference when the pool lacks it.
+    SpriteRef AtlasSprite(std::string_view atlasName, std::string_view spriteName);
     // A picture file read from dirName + spriteName (".png"), never cached.
     std::optional<Sprite> GetRawSpriteItem(std::string_view dirName, std::string_view spriteName);
     // The text of "Json/<name>.json", never cached.

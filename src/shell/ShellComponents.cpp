@@ -9,6 +9,7 @@
 #include "shell/FloatingText.h"
 #include "shell/GameManager.h"
 #include "shell/GuiWindow.h"
+#include "shell/GuideView.h"
 #include "shell/LoadingViews.h"
 #include "shell/NodeCopy.h"
 #include "shell/ProgressBar.h"
@@ -23,31 +24,33 @@ namespace bz {
 
 void RegisterShellComponents() {
     // Windows by their window names.
-    RegisterComponent<LoadingView>("LoadingView");
-    RegisterComponent<CommonLoadingView>("CommonLoadingView");
-    RegisterComponent<GuiWindow>("GuiWindow");
+    RegisterComponent<LoadingView>();
+    RegisterComponent<CommonLoadingView>();
+    RegisterComponent<GuiWindow>();
+    RegisterComponent<GuideView>();
+    RegisterComponent<GuideHint>();
     // Scene objects and widgets.
-    RegisterComponent<Toast>("Toast");
-    RegisterComponent<CloudTransition>("CloudTransition");
-    RegisterComponent<TouchTrace>("TouchTrace");
-    RegisterComponent<FloatingText>("FloatingText");
-    RegisterComponent<ProgressBar>("ProgressBar");
-    RegisterComponent<SpinnerBtn>("SpinnerBtn");
-    RegisterComponent<CollectingEffectController>("CollectingEffectController");
-    RegisterComponent<CollectingAnimation>("CollectingAnimation");
-    RegisterComponent<UGUIClickEventListener>("UGUIClickEventListener");
-    RegisterComponent<UGUIDragEventListener>("UGUIDragEventListener");
-    RegisterComponent<UGUIDropEventListener>("UGUIDropEventListener");
-    RegisterComponent<AnimatorExt>("AnimatorExt");
-    RegisterComponent<HintDot>("HintDot");
+    RegisterComponent<Toast>();
+    RegisterComponent<CloudTransition>();
+    RegisterComponent<TouchTrace>();
+    RegisterComponent<FloatingText>();
+    RegisterComponent<ProgressBar>();
+    RegisterComponent<SpinnerBtn>();
+    RegisterComponent<CollectingEffectController>();
+    RegisterComponent<CollectingAnimation>();
+    RegisterComponent<UGUIClickEventListener>();
+    RegisterComponent<UGUIDragEventListener>();
+    RegisterComponent<UGUIDropEventListener>();
+    RegisterComponent<AnimatorExt>();
+    RegisterComponent<HintDot>();
     // Managers, for scenes written as templates.
-    RegisterComponent<UIManager>("UIManager");
-    RegisterComponent<SoundManager>("SoundManager");
-    RegisterComponent<GameManager>("GameManager");
+    RegisterComponent<UIManager>();
+    RegisterComponent<SoundManager>();
+    RegisterComponent<GameManager>();
     RegisterCopyable<CollectingAnimation>();
     // Window templates animate with it; the drawing target may register it first.
     if (!ComponentRegistry::Instance().Has("Animator")) {
-        RegisterComponent<Animator>("Animator");
+        RegisterComponent<Animator>();
     }
 }
 

@@ -15,13 +15,11 @@ public:
             animator->SetSpeed(multiplier);
         }
     }
-    std::string TypeName() const override { return "AnimatorExt"; }
 };
 
 // Empty marker for the red dots that point at something new.
 class HintDot final : public Component {
 public:
-    std::string TypeName() const override { return "HintDot"; }
 };
 
 }  // namespace bz

@@ -8,11 +8,11 @@ namespace bz {
 void SoundManager::Init() {
     dictMusicClip.clear();
     dictEffectClip.clear();
-    for (size_t i = 0; i < musicClipList.size(); ++i) {
-        dictMusicClip[static_cast<Musics>(i)] = musicClipList[i];
+    for (const MusicClip& m : kMusicClips) {
+        dictMusicClip[m.music] = musicFolder + std::string(m.clip);
     }
-    for (size_t i = 0; i < effectClipList.size(); ++i) {
-        dictEffectClip[static_cast<Effects>(i)] = effectClipList[i];
+    for (const EffectClip& e : kEffectClips) {
+        dictEffectClip[e.effect] = effectFolder + std::string(e.clip);
     }
     SetMusicPitch(CommonDataCollection::MusicOn() ? 1.0f : 0.0f);
     SetEffectPicth(CommonDataCollection::SoundOn() ? 1.0f : 0.0f);
@@ -96,8 +96,8 @@ void SoundManager::OnDestroy() {
 }
 
 void SoundManager::Load(TemplateReader& reader) {
-    reader.Read("musicClipList", musicClipList);
-    reader.Read("effectClipList", effectClipList);
+    reader.Read("musicFolder", musicFolder);
+    reader.Read("effectFolder", effectFolder);
 }
 
 }  // namespace bz

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/MonoSingleton.h"
@@ -16,15 +17,24 @@ enum class Musics : int {
     BGM_GAME = 0,
 };
 
+// Every music with its clip, the file of that name in the music folder.
+struct MusicClip {
+    Musics music;
+    std::string_view clip;
+};
+inline constexpr MusicClip kMusicClips[] = {
+    {Musics::BGM_GAME, "BGM_GAME"},
+};
+
 class SoundManager final : public MonoSingleton<SoundManager>, public ISoundService {
 public:
     // Scene settings. The players are not owned: they are audio components of the scene.
     IAudioPlayer* musicPlayer = nullptr;
     IAudioPlayer* mainEffectPlayer = nullptr;
     std::vector<IAudioPlayer*> auxEffectPlayers;
-    // Clip i belongs to enumeration value i.
-    std::vector<std::string> musicClipList;
-    std::vector<std::string> effectClipList;
+    // Folders the clips of kMusicClips and kEffectClips are read from (with the slash).
+    std::string musicFolder = "Audio/Music/";
+    std::string effectFolder = "Audio/Effects/";
 
     // Keeps a player (an adapter over a scene audio component) for the manager's lifetime.
     IAudioPlayer* Own(std::unique_ptr<IAudioPlayer> player) {
@@ -48,10 +58,11 @@ public:
 
     const std::map<Musics, std::string>& MusicClips() const { return dictMusicClip; }
     const std::map<Effects, std::string>& EffectClips() const { return dictEffectClip; }
+    // Replaces one effect's clip after Init; an empty clip silences the effect.
+    void SetEffectClip(Effects effect, std::string clip) { dictEffectClip[effect] = std::move(clip); }
 
     void Load(TemplateReader& reader) override;
     void OnDestroy() override;
-    std::string TypeName() const override { return "SoundManager"; }
 
 private:
     std::map<Musics, std::string> dictMusicClip;

@@ -31,7 +31,6 @@ public:
 
     void Update() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "SpinnerBtn"; }
 
 private:
     std::function<void(int)> onOptionSwitchListener;

@@ -34,7 +34,6 @@ public:
     void Awake() override;
     void LateUpdate() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "Toast"; }
 
 private:
     CanvasGroup& Group();

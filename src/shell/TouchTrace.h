@@ -14,7 +14,6 @@ public:
     void PopUp(glm::vec3 originPos, bool isLocal);
 
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "TouchTrace"; }
 
 protected:
     const char* WidgetName() const override { return "TouchTrace"; }

@@ -104,7 +104,6 @@ public:
     Signal<const std::string&, int> onOpenWindowRequest;
 
     void OnDestroy() override;
-    std::string TypeName() const override { return "UIManager"; }
 
 private:
     Node* Loaded(std::string_view windowId) const;

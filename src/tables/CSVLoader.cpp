@@ -8,16 +8,12 @@
 #include <stdexcept>
 #include <utility>
 
+#include "numbers/AssetsRoot.h"
 #include "tables/CsvError.h"
 
 namespace bz {
 
 namespace {
-
-std::filesystem::path& RootStorage() {
-    static std::filesystem::path root = BZ_ASSETS_DIR;
-    return root;
-}
 
 bool IsBreak(char c) {
     return c == '\r' || c == '\n';
@@ -100,15 +96,15 @@ std::vector<std::string_view> SplitCells(std::string_view line) {
 }  // namespace
 
 void CSVLoader::SetAssetsRoot(std::filesystem::path root) {
-    RootStorage() = std::move(root);
+    SetGameAssetsRoot(std::move(root));
 }
 
 const std::filesystem::path& CSVLoader::AssetsRoot() {
-    return RootStorage();
+    return GameAssetsRoot();
 }
 
 std::filesystem::path CSVLoader::ResolveAsset(std::string_view path) {
-    return RootStorage() / std::filesystem::path(std::string(path) + ".csv");
+    return GameAssetsRoot() / std::filesystem::path(std::string(path) + ".csv");
 }
 
 TextAsset CSVLoader::ReadTextAsset(std::string_view path) {

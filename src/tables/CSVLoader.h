@@ -31,8 +31,8 @@ public:
     static CSVRecord CreateRecord(const std::vector<std::string>& headers,
                                   const std::vector<std::string_view>& fields);
 
-    // The folder all asset paths are relative to; BZ_ASSETS_DIR until set. Tests point it at
-    // their fixtures.
+    // The folder all asset paths are relative to: the game's one assets root
+    // (numbers/AssetsRoot.h), BZ_ASSETS_DIR until set. Tests point it at their fixtures.
     static void SetAssetsRoot(std::filesystem::path root);
     static const std::filesystem::path& AssetsRoot();
     // The file an asset path names.

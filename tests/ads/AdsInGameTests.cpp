@@ -41,7 +41,6 @@ protected:
         // The game's own advert units over the local network, not the fixture's fakes.
         SetVideoAds(nullptr);
         SetInterstitialAds(nullptr);
-        ResetAdsState();
         RemoteConfigHolder::Instance().SetInterstitialConfig({});
         RemoteConfigHolder::Instance().SetVideoConfig({});
         LocalAdNetworkSettings s;
@@ -51,12 +50,6 @@ protected:
         s.interstitialCloseAfterSeconds = 2.0;
         s.seed = 5;
         ResetLocalAds(s);
-    }
-    void TearDown() override {
-        ScreensTest::TearDown();
-        RemoteConfigHolder::Instance().SetInterstitialConfig({});
-        RemoteConfigHolder::Instance().SetVideoConfig({});
-        ResetAdsState();
     }
     void PreparePlayer() override {
         ScreensTest::PreparePlayer();

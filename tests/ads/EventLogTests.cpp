@@ -8,21 +8,16 @@
 
 #include "analytics/AnalyticsServices.h"
 #include "platform/DesktopAnalyticsSdk.h"
+#include "support/TestSupport.h"
 
 namespace bz::test {
 namespace {
 
-class EventFile : public ::testing::Test {
+class EventFile : public ProcessTest {
 protected:
-    void SetUp() override {
-        std::random_device rd;
-        dir = std::filesystem::temp_directory_path() / ("bz-events-" + std::to_string(rd()));
-        std::filesystem::create_directories(dir);
-    }
     void TearDown() override {
         GameAnalytics::SetSdk(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        ProcessTest::TearDown();
     }
     static std::vector<nlohmann::json> Lines(const std::filesystem::path& path) {
         std::vector<nlohmann::json> lines;
@@ -32,7 +27,6 @@ protected:
         }
         return lines;
     }
-    std::filesystem::path dir;
 };
 
 TEST_F(EventFile, DesignAndProgressionEventsAreOneJsonLineEachAndStayInMemory) {

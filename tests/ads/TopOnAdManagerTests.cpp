@@ -20,6 +20,7 @@
 #include "persistence/PersistenceManager.h"
 #include "persistence/PrefsStore.h"
 #include "platform/DesktopAnalyticsSdk.h"
+#include "support/TestSupport.h"
 
 namespace bz::test {
 namespace {
@@ -28,13 +29,10 @@ const std::string kVideo = "b1f6c2a9d3e7a0";
 const std::string kInter = "b1f6c2a9d3e7a1";
 const std::string kBanner = "b1f6c2a9d3e7a2";
 
-class Wrapper : public ::testing::Test {
+class Wrapper : public ProcessTest {
 protected:
     void SetUp() override {
-        PersistenceManager::Instance().Configure(std::make_unique<MemoryPrefsStore>(), {},
-                                                 "0123456789abcdef0123456789abcdef");
-        ResetCollectionInstances();
-        ResetAdsState();
+        ProcessTest::SetUp();
         LocalAdNetworkSettings s;
         s.fillRate = 1.0;
         s.loadDelaySeconds = 0.5;
@@ -45,10 +43,6 @@ protected:
         AdNetworkHost::Ensure();
         AdjustHelper::Instance().Init();
         DesktopEventLog().ClearMemory();
-    }
-    void TearDown() override {
-        ResetAdsState();
-        ResetCollectionInstances();
     }
     // Frames of dt game seconds; the host moves the network and runs the SDK's events.
     void Step(float seconds, float dt = 0.05f) {

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "rules/GameServices.h"
+
 namespace bz {
 namespace {
 
@@ -268,9 +270,7 @@ TEST(AtlasSprites, EveryAnimalHasAPictureAndASilhouetteOfTheSameSize) {
 // sprite names of the island atlas, one per stage.
 TEST(AtlasSprites, SpritesNamedByTheBalanceTablesExist) {
     const fs::path dir = kAssets / "CSV";
-    if (!fs::exists(dir)) {
-        GTEST_SKIP() << "no balance tables yet";
-    }
+    ASSERT_TRUE(fs::exists(dir)) << "no balance tables at " << dir;
     int checked = 0;
     for (const auto& entry : fs::directory_iterator(dir)) {
         if (entry.path().extension() != ".csv") {
@@ -352,9 +352,7 @@ TEST(AtlasSprites, TemplateScanFindsBothReferenceForms) {
 
 TEST(AtlasSprites, SpritesNamedByTheWindowTemplatesExist) {
     const fs::path dir = kAssets / "Prefabs";
-    if (!fs::exists(dir)) {
-        GTEST_SKIP() << "no window templates yet";
-    }
+    ASSERT_TRUE(fs::exists(dir)) << "no window templates at " << dir;
     for (const auto& entry : fs::recursive_directory_iterator(dir)) {
         if (entry.path().extension() != ".json") {
             continue;
@@ -396,14 +394,16 @@ std::optional<double> OggVorbisSeconds(const std::string& bytes) {
 }
 
 TEST(Sounds, EveryEffectAndTheMusicAreOggVorbisOfFittingLength) {
-    const std::array<const char*, 14> effects = {
-        "BTN_CLICK",         "WINDOW_TOGGLE", "HOORAY",        "BALLOON_SNAP",
-        "RIGHT_ANSWER",      "WRONG_ANSWER",  "COIN_RAIN",     "CLICKER",
-        "NEW_LEVEL",         "MERGE",         "PROP_LEVEL_UP", "BALLOON_POP_UP",
-        "BUILDING_COMPLETE", "RECYCLE_ANIMAL"};
-    for (const char* name : effects) {
-        const auto seconds = OggVorbisSeconds(
-            ReadFile(kAssets / "Audio" / "Effects" / (std::string(name) + ".ogg")));
+    // The clip table names each effect once.
+    std::set<int> named;
+    for (const EffectClip& e : kEffectClips) {
+        EXPECT_TRUE(named.insert(static_cast<int>(e.effect)).second) << e.clip;
+    }
+    EXPECT_EQ(named.size(), static_cast<size_t>(Effects::RECYCLE_ANIMAL) + 1);
+    for (const EffectClip& e : kEffectClips) {
+        const std::string name(e.clip);
+        const auto seconds =
+            OggVorbisSeconds(ReadFile(kAssets / "Audio" / "Effects" / (name + ".ogg")));
         ASSERT_TRUE(seconds) << name;
         EXPECT_GT(*seconds, 0.05) << name;
         EXPECT_LT(*seconds, 4.0) << name;

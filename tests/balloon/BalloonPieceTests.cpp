@@ -16,6 +16,7 @@
 #include "engine/render/WorldRenderers.h"
 #include "rules/MessageBus.h"
 #include "rules/Messages.h"
+#include "support/TestSupport.h"
 
 namespace bz {
 namespace {
@@ -38,9 +39,10 @@ BalloonGroupData Level(std::vector<glm::vec3> points, std::vector<int32_t> path)
     return d;
 }
 
-class BalloonPieceTest : public ::testing::Test {
+class BalloonPieceTest : public test::ProcessTest {
 protected:
     void SetUp() override {
+        ProcessTest::SetUp();
         RegisterRenderComponents();
         RegisterBalloonComponents();
         groupNode = &world.CreateNode("SnappedGroup");
@@ -48,6 +50,7 @@ protected:
     }
     void TearDown() override {
         MessageBus::Instance().Unsubscribe<Messages::BalloonBarCollisionStatusChange>(this);
+        ProcessTest::TearDown();
     }
     void Step(float seconds) {
         for (float t = 0.0f; t < seconds - 1e-4f; t += 1.0f / 60.0f) {

@@ -8,6 +8,7 @@
 #include "engine/Assets.h"
 #include "engine/DeviceInfo.h"
 #include "engine/Log.h"
+#include "support/TestSupport.h"
 
 namespace bz {
 namespace {
@@ -41,8 +42,8 @@ TEST(Services, DesktopDeviceFactsFollowTheLocale) {
 }
 
 TEST(Services, LogWritesToTheDataFolder) {
-    const auto dir = std::filesystem::temp_directory_path() / "bz_engine_log_test";
-    std::filesystem::remove_all(dir);
+    const test::TempDir tmp("log");
+    const auto& dir = tmp.path();
     InitLog(dir, "info");
     spdlog::warn("engine log test line");
     spdlog::default_logger()->flush();

@@ -40,7 +40,7 @@ class TemplateTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Assets::SetRoot(BZ_ENGINE_TEST_ASSETS);
-        RegisterComponent<TestView>("TestView");
+        RegisterComponent<TestView>();
         TemplateLoader::Instance().ClearCache();
     }
     void TearDown() override { Assets::SetRoot(BZ_ASSETS_DIR); }

@@ -1,12 +1,11 @@
-// Pictures of the island screens from the headless game, written when BZ_ISLAND_SHOTS names a
-// folder (skipped otherwise): the island with walking residents, the building screen and the
-// resident list.
+// Pictures of the island screens from the headless game: the island with walking residents,
+// the building screen and the resident list. Each must show its window and not be blank; the
+// pictures are written when BZ_ISLAND_SHOTS names a folder.
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "IslandFixture.h"
-#include "engine/World.h"
-#include "engine/backend/headless/HeadlessRenderer.h"
 #include "persistence/CommonDataCollection.h"
 #include "rules/BuildingDataManager.h"
 #include "shell/UIManager.h"
@@ -15,50 +14,54 @@
 namespace bz::test {
 namespace {
 
-class IslandScreenshots : public IslandGameTest {};
+class IslandScreenshots : public IslandGameTest {
+protected:
+    // Draws the frame (it must not be blank) with `windowId` open; writes it when asked for.
+    void Shot(const std::string& name, const char* windowId) {
+        EXPECT_TRUE(IsOpen(windowId)) << name << ": " << Run("windows");
+        const char* out = std::getenv("BZ_ISLAND_SHOTS");
+        if (!out || !*out) {
+            EXPECT_TRUE(Screenshot()) << name;
+            return;
+        }
+        std::filesystem::create_directories(out);
+        EXPECT_TRUE(Screenshot(std::string(out) + "/" + name + ".png")) << name;
+    }
+};
 
 TEST_F(IslandScreenshots, IslandBuildingAndResidents) {
-    const char* out = std::getenv("BZ_ISLAND_SHOTS");
-    if (!out || !*out) {
-        GTEST_SKIP() << "set BZ_ISLAND_SHOTS to a folder to write the pictures";
-    }
-    std::filesystem::create_directories(out);
-    const std::string folder(out);
     Returning(9, {1, 2, 4, 6, 7, 8});
     CommonDataCollection::SetGems(300);
     for (int i = 0; i < 12; ++i) {
         BuildingDataManager::Instance().UpgradeBuilding(1);
     }
     Launch();
-    HeadlessRenderer renderer;
-    ASSERT_TRUE(renderer.Ok());
-    World& world = app->GetWorld();
     Step(9.0f);
-    EXPECT_TRUE(renderer.Screenshot(world, folder + "/main.png"));
+    Shot("main", WindowID::PlanetUIView);
     // The island on its own, as the scenery button shows it.
     UIManager& ui = UIManager::Instance();
     ui.CloseWindow(WindowID::MergeView);
     ui.CloseWindow(WindowID::MenuView);
     Step(0.5f);
-    EXPECT_TRUE(renderer.Screenshot(world, folder + "/island.png"));
+    Shot("island", WindowID::PlanetUIView);
     Tap(700, 650);
     Tap(420, 760);
     Step(0.12f);
-    EXPECT_TRUE(renderer.Screenshot(world, folder + "/island_taps.png"));
+    Shot("island_taps", WindowID::PlanetUIView);
     UIManager::Instance().OpenWindow(WindowID::BuildingView, 3);
     Step(0.5f);
-    EXPECT_TRUE(renderer.Screenshot(world, folder + "/building.png"));
+    Shot("building", WindowID::BuildingView);
     UIManager::Instance().OpenWindow(WindowID::AnimalSelectView, 4);
     Step(0.5f);
-    EXPECT_TRUE(renderer.Screenshot(world, folder + "/residents.png"));
+    Shot("residents", WindowID::AnimalSelectView);
     Run("drag 540 1500 540 700 0.5");
     Step(0.2f);
-    EXPECT_TRUE(renderer.Screenshot(world, folder + "/residents_scrolled.png"));
+    Shot("residents_scrolled", WindowID::AnimalSelectView);
     UIManager::Instance().CloseWindow(WindowID::AnimalSelectView);
     UIManager::Instance().CloseWindow(WindowID::BuildingView);
     UIManager::Instance().OpenWindow(WindowID::MapView, 4);
     Step(0.5f);
-    EXPECT_TRUE(renderer.Screenshot(world, folder + "/map.png"));
+    Shot("map", WindowID::MapView);
     UIManager::Instance().CloseWindow(WindowID::MapView);
     ui.CloseWindow(WindowID::MergeView);
     ui.CloseWindow(WindowID::MenuView);
@@ -66,7 +69,7 @@ TEST_F(IslandScreenshots, IslandBuildingAndResidents) {
     Step(0.3f);
     Run("drag 300 900 600 900 0.4");
     Step(0.3f);
-    EXPECT_TRUE(renderer.Screenshot(world, folder + "/scenery.png"));
+    Shot("scenery", WindowID::SceneryView);
 }
 
 }  // namespace

@@ -1,81 +1,48 @@
 // Pictures of the main screens for a person to look at: each window is opened on a returning
 // player's board and drawn headless. With BZ_LOOK_SHOTS=DIR the pictures are written there as
-// PNG; without it the tests only check that every window opens and draws.
+// PNG; without it the tests check that every window opens and draws something.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <memory>
-#include <sstream>
 #include <string>
 
-#include "ads/AdUnits.h"
-#include "ads/VideoLoadingManager.h"
-#include "engine/EngineClock.h"
-#include "engine/Loop.h"
-#include "engine/backend/headless/HeadlessBackend.h"
+#include "ads/AdsServices.h"
 #include "engine/backend/headless/HeadlessRenderer.h"
-#include "engine/driver/Driver.h"
 #include "engine/render/MediaComponents.h"
 #include "islands/IslandComponents.h"
 #include "numbers/RandomUtils.h"
 #include "numbers/TimeUtils.h"
-#include "persistence/CollectionCatalog.h"
 #include "persistence/CommonDataCollection.h"
-#include "persistence/PersistenceManager.h"
-#include "persistence/PrefsStore.h"
 #include "quiz/QuizView.h"
 #include "rules/AnimalDataManager.h"
 #include "rules/BuildingDataManager.h"
-#include "rules/CurrencyDataManager.h"
-#include "rules/MessageBus.h"
-#include "rules/PlayerDataManager.h"
 #include "screens/ScreenComponents.h"
-#include "shell/GameApp.h"
+#include "screens/SettingView.h"
 #include "shell/UIManager.h"
+#include "support/GameHarness.h"
 
 namespace bz::test {
 namespace {
 
-void ResetRules() {
-    ResetCollectionInstances();
-    AnimalDataManager::DestroyInstance();
-    PlayerDataManager::DestroyInstance();
-    BuildingDataManager::DestroyInstance();
-    CurrencyDataManager::DestroyInstance();
-    MessageBus::DestroyInstance();
-    VideoLoadingManager::Reset();
-}
-
-class Look : public ::testing::Test {
+class Look : public GameHarness {
 protected:
-    static void SetUpTestSuite() {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    static void SetUpTestSuite() { SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy"); }
+
+    void SetUp() override {
+        GameHarness::SetUp();
+        SharedRandom().Seed(11);
+    }
+
+    void RegisterComponents() override {
         RegisterRenderComponents();
         RegisterScreenComponents();
         RegisterIslandComponents();
         RegisterQuizComponents();
-    }
-
-    void SetUp() override {
-        PersistenceManager::Instance().Configure(std::make_unique<MemoryPrefsStore>(),
-                                                 std::filesystem::temp_directory_path() / "bz_look",
-                                                 "0123456789abcdef0123456789abcdef");
-        ResetRules();
-        SharedRandom().Seed(11);
-        SetClock(&clock);
-    }
-
-    void TearDown() override {
-        driver.reset();
-        loop.reset();
-        backend.reset();
-        renderer.reset();
-        app.reset();
-        SetClock(nullptr);
-        ResetRules();
+        InstallAdsServices();
+        InstallDesktopReview();
     }
 
     // A returning player half-way into the game: a few animals, a box, some pits still locked.
@@ -98,37 +65,21 @@ protected:
             board.DropPetData(level);
         }
         board.DropBoxData(BOX_COIN, false, BigNumber("5000"));
-        app = std::make_unique<GameApp>();
-        clock.SetWorld(&app->GetWorld());
-        app->Build();
-        backend = std::make_unique<HeadlessBackend>(app->GetWorld());
-        loop = std::make_unique<Loop>(app->GetWorld(), &clock);
-        driver = std::make_unique<Driver>(app->GetWorld(), *backend, *loop, &clock);
-        app->RegisterDriverCommands(*driver);
-        renderer = std::make_unique<HeadlessRenderer>();
-        ASSERT_TRUE(renderer->Ok()) << SDL_GetError();
-        Wait(2.5f);
-        ASSERT_TRUE(UIManager::Instance().IsWindowOpened("MergeView")) << Run("windows");
+        LaunchTo("MergeView", 2.5f);
     }
 
-    std::string Run(const std::string& line) {
-        std::ostringstream out;
-        std::ostringstream err;
-        EXPECT_TRUE(driver->RunLine(line, out, err)) << line << ": " << err.str();
-        return out.str();
-    }
-    void Wait(float seconds) { Run("wait " + std::to_string(seconds)); }
+    std::string Run(const std::string& line) { return MustRun(line); }
+    void Wait(float seconds) { Step(seconds); }
 
-    // Draws the frame; writes it when pictures are asked for.
+    // Draws the frame (it must not be blank); writes it when pictures are asked for.
     void Shot(const std::string& name) {
-        renderer->Draw(app->GetWorld());
         const char* dir = std::getenv("BZ_LOOK_SHOTS");
         if (dir == nullptr || *dir == '\0') {
+            Screenshot();
             return;
         }
         std::filesystem::create_directories(dir);
-        const auto file = (std::filesystem::path(dir) / (name + ".png")).string();
-        EXPECT_TRUE(renderer->Screenshot(app->GetWorld(), file)) << file;
+        Screenshot((std::filesystem::path(dir) / (name + ".png")).string());
     }
 
     void OpenPopUp(const std::string& id, float settle) {
@@ -137,13 +88,6 @@ protected:
         ASSERT_TRUE(UIManager::Instance().IsWindowOpened(id)) << Run("windows");
         Shot(id);
     }
-
-    EngineClock clock{EngineClock::Mode::Virtual};
-    std::unique_ptr<GameApp> app;
-    std::unique_ptr<HeadlessBackend> backend;
-    std::unique_ptr<Loop> loop;
-    std::unique_ptr<Driver> driver;
-    std::unique_ptr<HeadlessRenderer> renderer;
 };
 
 TEST_F(Look, MainScreen) {
@@ -244,24 +188,21 @@ TEST_F(Look, Rating) {
 // with its particles, and the screen standing still.
 TEST_F(Look, FramesDrawnOverTheLastEqualWholeFrames) {
     Start();
+    HeadlessRenderer over;  // draws over its last frame, as the game's renderers do
     HeadlessRenderer whole;
     whole.GetRenderer().incremental = false;
     World& world = app->GetWorld();
-    SDL_Surface* a = renderer->Surface();
+    SDL_Surface* a = over.Surface();
     SDL_Surface* b = whole.Surface();
     ASSERT_EQ(a->pitch, b->pitch);
     int partial = 0;
     auto frames = [&](int count, const char* what) {
         for (int i = 0; i < count; ++i) {
-            loop->StepFrame(backend.get(), 1.0f / 60.0f);
-            renderer->Draw(world);
+            loop->StepFrame(backend.get(), kFrame);
+            over.Draw(world);
             whole.Draw(world);
-            const RenderStats& stats = renderer->GetRenderer().Stats();
+            const RenderStats& stats = over.GetRenderer().Stats();
             partial += stats.unchanged || stats.redrawnPixels < int64_t{a->w} * a->h ? 1 : 0;
-            if (std::memcmp(a->pixels, b->pixels, static_cast<size_t>(a->pitch) * a->h) != 0) {
-                SavePng(a, "/tmp/h21/inc.png");
-                SavePng(b, "/tmp/h21/whole.png");
-            }
             ASSERT_EQ(0, std::memcmp(a->pixels, b->pixels, static_cast<size_t>(a->pitch) * a->h))
                 << what << ", frame " << i;
         }

@@ -40,6 +40,7 @@
 #include "shell/GameApp.h"
 #include "shell/Toast.h"
 #include "shell/UIManager.h"
+#include "support/GameHarness.h"
 
 namespace bz::test {
 namespace {
@@ -47,41 +48,22 @@ namespace {
 constexpr const char* kExchange = "/protected/kv_game_acts/zorvik_arena/consume_tokens";
 constexpr const char* kActive = "/kv_report/activities/user_active";
 
-void ResetState() {
-    ResetCollectionInstances();
-    AnimalDataManager::DestroyInstance();
-    PlayerDataManager::DestroyInstance();
-    BuildingDataManager::DestroyInstance();
-    CurrencyDataManager::DestroyInstance();
-    MessageBus::DestroyInstance();
-    VideoLoadingManager::Reset();
-    ServerDataManager::DestroyInstance();
-    GameConfigHelper::DestroyInstance();
-    LoginHelper::DestroyInstance();
-    RemoteConfigHolder::DestroyInstance();
-    NetworkManager::DestroyInstance();
-    LoginRequest::ResetDomainScores();
-    ExchangeRequest::ResetDomainScores();
-    UserActiveRequest::ResetDomainScores();
-}
-
-class GameSessionTest : public ::testing::Test {
+class GameSessionTest : public GameHarness {
 protected:
-    static void SetUpTestSuite() {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    static void SetUpTestSuite() { SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy"); }
+
+    void RegisterComponents() override {
         RegisterRenderComponents();
         RegisterScreenComponents();
         RegisterIslandComponents();
     }
+    void OnBuilt() override {
+        session = std::make_unique<NetworkSession>(*GetWorld().Find("GameManager"));
+    }
 
     void SetUp() override {
-        PersistenceManager::Instance().Configure(
-            std::make_unique<MemoryPrefsStore>(),
-            std::filesystem::temp_directory_path() / "bz_network_session",
-            "0123456789abcdef0123456789abcdef");
-        ResetState();
+        GameHarness::SetUp();
         SharedRandom().Seed(3);
-        SetClock(&clock);
         NetworkConfig config;
         config.DevServerDomain = config.ProServerDomain = server.Domain();
         config.ApplicationId = "test-app";
@@ -91,13 +73,7 @@ protected:
 
     void TearDown() override {
         session.reset();
-        driver.reset();
-        loop.reset();
-        backend.reset();
-        renderer.reset();
-        app.reset();
-        SetClock(nullptr);
-        ResetState();
+        GameHarness::TearDown();
     }
 
     // A returning player's game, started with the real server session.
@@ -124,14 +100,7 @@ protected:
         if (CommonDataCollection::OfflineTimestamp() == 0) {
             CommonDataCollection::SetOfflineTimestamp(TimeUtils::GetCurrentUTCSeconds());
         }
-        app = std::make_unique<GameApp>();
-        clock.SetWorld(&app->GetWorld());
-        app->Build();
-        session = std::make_unique<NetworkSession>(*app->GetWorld().Find("GameManager"));
-        backend = std::make_unique<HeadlessBackend>(app->GetWorld());
-        loop = std::make_unique<Loop>(app->GetWorld(), &clock);
-        driver = std::make_unique<Driver>(app->GetWorld(), *backend, *loop, &clock);
-        app->RegisterDriverCommands(*driver);
+        Launch();
         if (!loginHeld) {
             ASSERT_TRUE(PumpUntil([] { return LoginHelper::Instance().IsLoginSuccess(); }));
         }
@@ -139,12 +108,7 @@ protected:
         ASSERT_TRUE(UIManager::Instance().IsWindowOpened("MergeView")) << Run("windows");
     }
 
-    std::string Run(const std::string& line) {
-        std::ostringstream out;
-        std::ostringstream err;
-        EXPECT_TRUE(driver->RunLine(line, out, err)) << line << ": " << err.str();
-        return out.str();
-    }
+    std::string Run(const std::string& line) { return MustRun(line); }
 
     // Short game frames with real pauses between them, for answers that come over the wire.
     bool PumpUntil(const std::function<bool()>& pred, double seconds = 10.0) {
@@ -176,29 +140,20 @@ protected:
         return std::find(all.begin(), all.end(), text) != all.end();
     }
 
+    // Draws the frame (it must not be blank); writes it when BZ_LOOK_SHOTS names a folder.
     void Shot(const std::string& name) {
-        if (!renderer) {
-            renderer = std::make_unique<HeadlessRenderer>();
+        const char* shots = std::getenv("BZ_LOOK_SHOTS");
+        if (shots == nullptr || *shots == '\0') {
+            EXPECT_TRUE(Screenshot()) << name;
+            return;
         }
-        ASSERT_TRUE(renderer->Ok()) << SDL_GetError();
-        renderer->Draw(app->GetWorld());
-        const char* dir = std::getenv("BZ_LOOK_SHOTS");
-        if (dir != nullptr && *dir != '\0') {
-            std::filesystem::create_directories(dir);
-            EXPECT_TRUE(renderer->Screenshot(
-                app->GetWorld(), (std::filesystem::path(dir) / (name + ".png")).string()));
-        }
+        std::filesystem::create_directories(shots);
+        EXPECT_TRUE(Screenshot((std::filesystem::path(shots) / (name + ".png")).string())) << name;
     }
 
     TestServer server;
     std::shared_ptr<std::atomic<bool>> loginRelease = std::make_shared<std::atomic<bool>>(false);
-    EngineClock clock{EngineClock::Mode::Virtual};
-    std::unique_ptr<GameApp> app;
     std::unique_ptr<NetworkSession> session;
-    std::unique_ptr<HeadlessBackend> backend;
-    std::unique_ptr<Loop> loop;
-    std::unique_ptr<Driver> driver;
-    std::unique_ptr<HeadlessRenderer> renderer;
 };
 
 TEST_F(GameSessionTest, ExchangeCreditsGemsOnlyWhenTheServerAccepts) {

@@ -209,22 +209,7 @@ void ServeLogins(TestServer& server, std::function<nlohmann::json(const Recorded
 }
 
 void NetworkTest::SetUp() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = std::filesystem::temp_directory_path() /
-          ("bz_network_" + std::string(info->test_suite_name()) + "_" + info->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    PersistenceManager::Instance().Configure(std::make_unique<MemoryPrefsStore>(), dir,
-                                             "0123456789abcdef0123456789abcdef");
-    ResetCollectionInstances();
-    ServerDataManager::DestroyInstance();
-    GameConfigHelper::DestroyInstance();
-    LoginHelper::DestroyInstance();
-    RemoteConfigHolder::DestroyInstance();
-    NetworkManager::DestroyInstance();
-    LoginRequest::ResetDomainScores();
-    ExchangeRequest::ResetDomainScores();
-    UserActiveRequest::ResetDomainScores();
+    ProcessTest::SetUp();
     SetClock(&clock);
     world = std::make_unique<World>();
     server = std::make_unique<TestServer>();
@@ -232,16 +217,11 @@ void NetworkTest::SetUp() {
 }
 
 void NetworkTest::TearDown() {
+    // The transfers end before the world they report to.
     NetworkManager::DestroyInstance();
     world.reset();
     server.reset();
-    SetClock(nullptr);
-    ResetCollectionInstances();
-    ServerDataManager::DestroyInstance();
-    GameConfigHelper::DestroyInstance();
-    LoginHelper::DestroyInstance();
-    RemoteConfigHolder::DestroyInstance();
-    std::filesystem::remove_all(dir);
+    ProcessTest::TearDown();
 }
 
 NetworkConfig NetworkTest::ConfigFor(const std::string& domain) const {

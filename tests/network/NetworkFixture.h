@@ -16,6 +16,7 @@
 #include "engine/World.h"
 #include "network/NetworkConfig.h"
 #include "numbers/Clock.h"
+#include "support/TestSupport.h"
 
 namespace bz::test {
 
@@ -85,7 +86,7 @@ private:
     std::shared_ptr<Sink> sink_;
 };
 
-class NetworkTest : public ::testing::Test {
+class NetworkTest : public ProcessTest {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -100,7 +101,6 @@ protected:
     // Waits for every request in flight to complete.
     bool Settle(double seconds = 10.0);
 
-    std::filesystem::path dir;
     std::unique_ptr<World> world;
     FakeClock clock;
     std::unique_ptr<TestServer> server;

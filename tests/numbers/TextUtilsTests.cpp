@@ -13,6 +13,7 @@
 #include "numbers/LanguageUtils.h"
 #include "numbers/NodeExt.h"
 #include "numbers/NumberErrors.h"
+#include "support/TestSupport.h"
 
 namespace bz::testing_enums {
 enum class Fruit { Apple, Pear, Plum };
@@ -79,13 +80,7 @@ TEST(CPrettyJSON, LeavesStringsAlone) {
 
 class CTxtManagerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("bz_txt_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
+    void SetUp() override { dir = test::FreshTestDir("txt"); }
     void TearDown() override { fs::remove_all(dir); }
     void Raw(const fs::path& p, const std::string& bytes) {
         std::ofstream(p, std::ios::binary) << bytes;

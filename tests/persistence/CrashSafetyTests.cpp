@@ -17,7 +17,8 @@ namespace {
 using test::kTestPassword;
 
 // Runs in the child: writes prefs entries and a save file of changing sizes until killed.
-[[noreturn]] void WriteForever(const std::filesystem::path& dir, unsigned seed) {
+// Once every entry exists it says so on `ready_fd` (when given).
+[[noreturn]] void WriteForever(const std::filesystem::path& dir, unsigned seed, int ready_fd = -1) {
     PersistenceManager& pm = PersistenceManager::Instance();
     pm.Configure(std::make_unique<SqlitePrefsStore>(dir / kPrefsFileName), dir, kTestPassword);
     std::mt19937 rng(seed);
@@ -29,6 +30,9 @@ using test::kTestPassword;
         pm.SetPrefs("Collection" + std::to_string(i % 3), text);
         if (i % 4 == 0) {
             pm.SetFile("FileCollection", text);
+        }
+        if (i == 2 && ready_fd >= 0) {
+            [[maybe_unused]] ssize_t n = write(ready_fd, "r", 1);
         }
     }
     _exit(0);
@@ -79,7 +83,26 @@ TEST(CrashSafety, AWriterKilledAtAnyMomentLeavesEveryEntryReadable) {
             return;
         }
     }
-    // The writer got far enough to have written every entry at least once (and the salt).
+    // A busy machine may have killed every writer before it wrote much: the last one is killed
+    // only after it has written every entry once, and the store must still hold all of them
+    // (and the salt).
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ready[0]);
+        WriteForever(dir.path(), 99u, ready[1]);
+    }
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    usleep(static_cast<useconds_t>(rng() % 5000));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ExpectEverythingReadable(dir.path(), 30);
     EXPECT_EQ(SqlitePrefsStore(dir.path() / kPrefsFileName).Keys().size(), 4u);
 }
 

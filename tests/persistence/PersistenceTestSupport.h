@@ -5,46 +5,26 @@
 
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 
 #include "numbers/Clock.h"
 #include "persistence/CollectionCatalog.h"
 #include "persistence/PersistenceManager.h"
 #include "persistence/RemoteConfigHolder.h"
+#include "support/TestSupport.h"
 
 namespace bz::test {
 
 inline constexpr const char* kTestPassword = "0123456789abcdefghijklmnopqrstuv";
 
-// A folder under the system temp folder, removed at the end of the test.
-class TempDir final {
-public:
-    TempDir() {
-        std::random_device rd;
-        path_ = std::filesystem::temp_directory_path() /
-                ("bz-persist-" + std::to_string(rd()) + std::to_string(rd()));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
-class PersistenceTest : public ::testing::Test {
+class PersistenceTest : public ProcessTest {
 protected:
     void SetUp() override {
+        ProcessTest::SetUp();
+        SetClock(&clock_);  // the fresh process starts on the system clock
         InstallStore(std::make_unique<MemoryPrefsStore>());
         RemoteConfigHolder::Instance().SetInterstitialConfig({});
     }
-    void TearDown() override { ResetCollectionInstances(); }
 
     void InstallStore(std::unique_ptr<IPrefsStore> store) {
         ResetCollectionInstances();
@@ -60,7 +40,6 @@ protected:
 
     TempDir dir_;
     FakeClock clock_;
-    ScopedClock scoped_{clock_};
     IPrefsStore* store_ = nullptr;
 };
 

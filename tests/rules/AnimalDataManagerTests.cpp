@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "RulesFixture.h"
+#include "support/LogCapture.h"
 #include "persistence/BuildingDataCollection.h"
 #include "persistence/CommonDataCollection.h"
 #include "persistence/MergeDataCollection.h"
@@ -513,6 +514,26 @@ TEST_F(AnimalDataManagerTest, MergeGroups) {
     EXPECT_TRUE(board().GetSwitch().empty());
     EXPECT_EQ(board().GetMergeData().size(), 3u);
     EXPECT_THROW(board().CheckPitIsNotEmpty(12), std::out_of_range);
+}
+
+TEST_F(AnimalDataManagerTest, TableLookupsThatMissReturnNullAndLogOncePerRow) {
+    LogCapture log;
+    EXPECT_EQ(AnimalDataManager::Instance().FindAnimal(3)->name, "Animal3");
+    EXPECT_EQ(BuildingDataManager::Instance().FindBuilding(2)->name, "Second");
+    EXPECT_EQ(PlayerDataManager::Instance().FindPlayerLevel(40)->exp, 100);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(AnimalDataManager::Instance().FindAnimal(99), nullptr);
+        EXPECT_EQ(BuildingDataManager::Instance().FindBuilding(7), nullptr);
+        EXPECT_EQ(PlayerDataManager::Instance().FindPlayerLevel(41), nullptr);
+    }
+    EXPECT_EQ(AnimalDataManager::Instance().FindAnimal(98), nullptr);
+    EXPECT_EQ(log.Problems(),
+              (std::vector<std::string>{"the animal table has no row 99",
+                                        "the building table has no row 7",
+                                        "the player level table has no row 41",
+                                        "the animal table has no row 98"}));
+    // The rules that cannot go on without the row still throw.
+    EXPECT_THROW(AnimalDataManager::Instance().GetMergeExp(99), std::out_of_range);
 }
 
 }  // namespace

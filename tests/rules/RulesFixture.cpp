@@ -5,8 +5,6 @@
 
 #include "numbers/RandomUtils.h"
 #include "persistence/CollectionCatalog.h"
-#include "persistence/PersistenceManager.h"
-#include "persistence/PrefsStore.h"
 #include "rules/AnimalDataManager.h"
 #include "rules/BuildingDataManager.h"
 #include "rules/CurrencyDataManager.h"
@@ -16,44 +14,6 @@
 #include "tables/CSVLoader.h"
 
 namespace bz::test {
-
-bool RecordingServices::IsWindowOpen(std::string_view windowId) const {
-    for (const auto& open : openWindows) {
-        if (open == windowId) {
-            return true;
-        }
-    }
-    return false;
-}
-
-void RecordingServices::OpenWindow(std::string_view windowId, int layer) {
-    windowCalls.push_back("open " + std::string(windowId) + " " + std::to_string(layer));
-}
-
-void RecordingServices::CloseWindow(std::string_view windowId) {
-    windowCalls.push_back("close " + std::string(windowId));
-}
-
-void RecordingServices::DisplayTransition(std::function<void()> onComplete,
-                                          std::function<void()> onInterval) {
-    ++transitions;
-    if (onInterval) {
-        onInterval();
-    }
-    if (onComplete) {
-        onComplete();
-    }
-}
-
-void RecordingServices::PlayAds(std::string_view placement, std::function<void(bool)> onComplete,
-                                std::function<void()> onFailure) {
-    videos.emplace_back(placement);
-    if (videoSucceeds) {
-        onComplete(true);
-    } else {
-        onFailure();
-    }
-}
 
 namespace {
 
@@ -156,36 +116,16 @@ void RulesTest::WriteTables(const std::map<std::string, std::string>& overrides)
 }
 
 void RulesTest::SetUp() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = std::filesystem::temp_directory_path() /
-          ("bz_rules_" + std::string(info->test_suite_name()) + "_" + info->name());
-    std::filesystem::remove_all(dir);
+    ProcessTest::SetUp();
+    SetClock(&clock);
     WriteTables({});
-    PersistenceManager::Instance().Configure(std::make_unique<MemoryPrefsStore>(), dir,
-                                             "0123456789abcdef0123456789abcdef");
-    Restart();
-    MessageBus::DestroyInstance();
     SharedRandom().Seed(12345);
-    SetWindowService(&services);
-    SetSoundService(&services);
-    SetAdsService(&services);
-    SetAnalyticsService(&services);
-    SetToastService(&services);
-    SetSessionService(&services);
+    services.Install();
 }
 
 void RulesTest::TearDown() {
-    SetWindowService(nullptr);
-    SetSoundService(nullptr);
-    SetAdsService(nullptr);
-    SetAnalyticsService(nullptr);
-    SetToastService(nullptr);
-    SetSessionService(nullptr);
-    Restart();
-    MessageBus::DestroyInstance();
-    AutoCsvReaderManager::DestroyInstance();
     CSVLoader::SetAssetsRoot(BZ_ASSETS_DIR);
-    std::filesystem::remove_all(dir);
+    ProcessTest::TearDown();
 }
 
 void RulesTest::SetSettings(const std::map<std::string, std::string>& overrides) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "ScreensFixture.h"
+#include "balloon/CraftingComponents.h"
+#include "engine/render/MediaComponents.h"
 #include "engine/Node.h"
 #include "engine/World.h"
 #include "persistence/AdsDataCollection.h"
@@ -21,6 +23,12 @@ namespace {
 
 class Board : public ScreensTest {
 protected:
+    // A merge into a new level opens the balloon window.
+    void RegisterComponents() override {
+        ScreensTest::RegisterComponents();
+        RegisterRenderComponents();
+        RegisterCraftingComponents();
+    }
     static std::string Pit(int i) { return "MergeView/_PitsTranform/" + std::to_string(i); }
     int Level(int i) {
         return AnimalDataManager::Instance().PitData()[static_cast<size_t>(i)].level;
@@ -106,6 +114,17 @@ TEST_F(Board, AMergeIntoANewLevelWaitsForTheBalloonAndRunsWhenTheNewAnimalWindow
     ASSERT_NE(PetAt(1), nullptr);
     EXPECT_EQ(PetAt(1)->_Sprite->sprite.name, Animal(6).sprite.at(1));
     EXPECT_EQ(PetAt(0), nullptr);
+}
+
+TEST_F(Board, AMergeIntoANewLevelSendsThePlayerToTheBalloonLevel) {
+    Start();
+    Drop(5);
+    Drop(5);
+    Drag(Pit(0), Pit(1));
+    Wait(2.0f);
+    EXPECT_FALSE(UIManager::Instance().IsWindowOpened("MergeView"));
+    EXPECT_TRUE(IsOpen("CraftingView")) << Run("windows");
+    EXPECT_TRUE(Screenshot());
 }
 
 TEST_F(Board, DraggingOntoAnotherLevelSwapsBothRecordsAndViews) {

@@ -1,10 +1,13 @@
 // The reward pop-ups and the upgrade list, pressed as a player would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ScreensFixture.h"
 #include "engine/Node.h"
 #include "numbers/TimeUtils.h"
 #include "persistence/CommonDataCollection.h"
+#include "rules/AnimalDataManager.h"
 #include "rules/BuildingDataManager.h"
 #include "rules/PlayerDataManager.h"
 #include "screens/RewardViews.h"
@@ -36,8 +39,17 @@ TEST_F(PopUps, OfflineClaimPaysOnceAfterTwoSecondsAndStoresTheTimestamp) {
     OpenOffline();
     auto* view = UIManager::Instance().GetOpenedWindowComponent<OfflineView>("OfflineView");
     ASSERT_NE(view, nullptr);
-    const BigNumber reward = view->reward;
+    // An hour away, from the rule: base income x offline multiplier x seconds x the upgrade.
+    const auto& base = AutoCsvReaderManager::Instance().BaseCSVAutoModelNative();
+    PlayerDataManager& player = PlayerDataManager::Instance();
+    const BigNumber reward =
+        AnimalDataManager::Instance().BaseUnlockCoinsPerSec() *
+        static_cast<double>(base.offline_mutiplier) *
+        static_cast<double>(std::min<int64_t>(3600, base.offline_time_limit)) *
+        static_cast<double>(
+            player.GetUpgradeMultiplier(OFFLINE_EARNING, player.GetBuffLevel(OFFLINE_EARNING)));
     ASSERT_GT(reward, BigNumber::Zero());
+    EXPECT_SAME_COINS(view->reward, reward);
     EXPECT_EQ(Resolve("OfflineView/_Number")->GetComponent<Text>()->text, reward.ToString());
     EXPECT_FALSE(view->_BtnClaim->ActiveSelf());
     Wait(2.1f);

@@ -219,19 +219,13 @@ TEST_F(Quiz, AFailedUpgradeVideoLeavesThePanelForThePlainClaim) {
 // A quiz table the window cannot ask from is an error in the log, not a crash or a lost box:
 // the plain reward is offered at once.
 TEST_F(Quiz, ABrokenQuizTableStillPaysThePlainReward) {
-    const std::filesystem::path root =
-        std::filesystem::temp_directory_path() / "bz_quiz_broken_table";
-    std::filesystem::remove_all(root);
-    std::filesystem::create_directories(root / "CSV");
-    for (const auto& file : std::filesystem::directory_iterator(CSVLoader::AssetsRoot() / "CSV")) {
-        std::filesystem::copy_file(file.path(), root / "CSV" / file.path().filename());
-    }
+    const std::filesystem::path root = dir / "assets";
+    UseLinkedAssets(root, {"CSV"});
+    std::filesystem::remove(root / "CSV" / "quiz.csv");
     {
         std::ofstream quiz(root / "CSV" / "quiz.csv", std::ios::trunc);
         quiz << "quiz_id,question,options,answer\n-\n0,Only one answer?,Yes,0\n";
     }
-    const std::filesystem::path previous = CSVLoader::AssetsRoot();
-    CSVLoader::SetAssetsRoot(root);
     AutoCsvReaderManager::DestroyInstance();
     Start();
     OpenBox(BOX_COIN, "1000");
@@ -241,9 +235,6 @@ TEST_F(Quiz, ABrokenQuizTableStillPaysThePlainReward) {
     Wait(0.5f);
     EXPECT_SAME_COINS(CommonDataCollection::Coins(), BigNumber("500") + BigNumber("1000"));
     EXPECT_EQ(CommonDataCollection::QuizCount(), 0);
-    CSVLoader::SetAssetsRoot(previous);
-    AutoCsvReaderManager::DestroyInstance();
-    std::filesystem::remove_all(root);
 }
 
 }  // namespace

@@ -14,15 +14,11 @@
 namespace bz::test {
 namespace {
 
-class VideoFlow : public ::testing::Test {
+class VideoFlow : public ProcessTest {
 protected:
     void SetUp() override {
-        VideoLoadingManager::Reset();
+        ProcessTest::SetUp();
         SetVideoAds(&video);
-    }
-    void TearDown() override {
-        SetVideoAds(nullptr);
-        VideoLoadingManager::Reset();
     }
     void Request(const std::string& place) {
         VideoLoadingManager::PlayAds(
@@ -142,9 +138,8 @@ TEST_F(VideoFlow, AnOfferWallInPlaceOfTheVideoCompletesWithTrueOnTheMainThread) 
 }
 
 TEST(VideoFlowNoWorld, AskingForTheDispatcherWithoutAWorldFails) {
-    if (World::Current()) {
-        GTEST_SKIP() << "a world is alive";
-    }
+    // A world left alive by an earlier test is that test's fault, and would hide this one.
+    ASSERT_EQ(World::Current(), nullptr) << "a world outlived its test";
     VideoLoadingManager::Reset();
     EXPECT_THROW(VideoLoadingManager::PlayAds("Video_Offline", nullptr, nullptr), std::logic_error);
     EXPECT_TRUE(VideoLoadingManager::IsIdle());

@@ -1,10 +1,11 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 #include "ShellFixture.h"
+#include "support/LogCapture.h"
 #include "engine/Assets.h"
-#include "engine/Template.h"
 #include "engine/TimerComponent.h"
 #include "persistence/CollectionCatalog.h"
 #include "persistence/CommonDataCollection.h"
@@ -26,6 +27,24 @@ bool Has(const std::vector<std::string>& list, const std::string& item) {
 }
 
 class StartupTest : public GameTest {};
+
+class ThrowsOnUpdate final : public Component {
+public:
+    void Update() override { throw std::runtime_error("broken on purpose"); }
+};
+
+TEST_F(StartupTest, AComponentThatThrowsIsSwitchedOffWithOneLineAndTheGameGoesOn) {
+    LogCapture log;
+    Launch();
+    ThrowsOnUpdate& broken = GetWorld().CreateNode("Broken").AddComponent<ThrowsOnUpdate>();
+    Step(1.7f);
+    EXPECT_FALSE(broken.Enabled());
+    EXPECT_EQ(log.Count("Broken: ThrowsOnUpdate.Update failed: broken on purpose"), 1);
+    // The loading window still ran its course and handed over.
+    EXPECT_FALSE(IsOpen("LoadingView"));
+    EXPECT_TRUE(CDC::GameLv() >= 1);
+    EXPECT_TRUE(Has(requests, "CraftingView@1"));
+}
 
 TEST_F(StartupTest, FirstLaunchHoldsTheLoadingWindowThenStoresTheFirstRunValues) {
     Launch();
@@ -74,12 +93,8 @@ TEST_F(StartupTest, ReturningPlayerIsAskedForTheIslandAndTheBoard) {
     Step(1.7f);
     EXPECT_EQ(requests,
               (std::vector<std::string>{"LoadingView@4", "PlanetUIView@3", "MergeView@3"}));
-    // A window whose template is not there yet records nothing; one that is, opens.
-    for (const char* id : {"PlanetUIView", "MergeView"}) {
-        EXPECT_EQ(UIManager::Instance().IsWindowOpened(id),
-                  TemplateLoader::Instance().Exists(std::string("Prefabs/Windows/") + id))
-            << id;
-    }
+    // That they open is the whole game's test (tests/look/GameStartTests.cpp): here their
+    // components are not registered.
     EXPECT_FALSE(UIManager::Instance().IsWindowOpened("LoadingView"));
 }
 

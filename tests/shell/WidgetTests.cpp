@@ -18,6 +18,7 @@
 #include "shell/SpinnerBtn.h"
 #include "shell/TouchTrace.h"
 #include "shell/WindowID.h"
+#include "support/TestSupport.h"
 
 namespace bz::test {
 namespace {
@@ -50,6 +51,7 @@ TEST_F(SoundTest, EffectsGoToTheFirstFreePlayerAndAreDroppedWhenAllAreBusy) {
     EXPECT_EQ(mainPlayer.played.back(), "HOORAY");
     // An effect without a clip does nothing.
     mainPlayer.playing = false;
+    Sound().SetEffectClip(Effects::RECYCLE_ANIMAL, "");
     Sound().PlayEffect(Effects::RECYCLE_ANIMAL);
     EXPECT_EQ(mainPlayer.played.size(), 2u);
 }
@@ -372,8 +374,8 @@ TEST(ResourcePoolTest, MissingAssetsLogTheirErrorOnEveryAskAndBadAtlasEntriesAre
     }
 
     const std::filesystem::path previousRoot = Assets::Root();
-    const std::filesystem::path root =
-        std::filesystem::temp_directory_path() / "bz_shell_bad_atlas";
+    const test::TempDir scratch("atlas");
+    const std::filesystem::path root = scratch.path();
     std::filesystem::create_directories(root / "Atlas");
     std::ofstream(root / "Atlas/BadEntriesAtlas.json")
         << R"({"sprites": {"ok": {"x": 1, "y": 2, "w": 3, "h": 4},

@@ -109,11 +109,43 @@ TEST_F(WindowTest, AMissingTemplateRecordsNothingAndIsTriedAgain) {
 }
 
 TEST_F(WindowTest, HooksThatOpenOtherWindowsSeeTheMapsInOrder) {
+    // TestView's open hook opens OtherView; OtherView's hook reads the open list.
+    std::vector<std::string> seen;
+    TestWindow::onOpen = [&seen](TestWindow& window) {
+        if (window.GetNode().Name() == "TestView") {
+            UI().OpenWindow("OtherView", 4);
+            return;
+        }
+        for (const UIManager::Entry& e : UI().OpenedWindows()) {
+            seen.push_back(e.id + "@" + std::to_string(e.layer));
+        }
+    };
     UI().OpenWindow("TestView", 3);
-    UI().OpenWindow("OtherView", 4);
+    EXPECT_EQ(seen, (std::vector<std::string>{"TestView@3", "OtherView@4"}));
+    EXPECT_EQ(TestWindow::log,
+              (std::vector<std::string>{"open TestView on listed", "open OtherView on listed"}));
     ASSERT_EQ(UI().OpenedWindows().size(), 2u);
     EXPECT_EQ(UI().OpenedWindows()[0].id, "TestView");
     EXPECT_EQ(UI().OpenedWindows()[1].layer, 4);
+}
+
+TEST_F(WindowTest, AReopenedWindowKeepsItsPlaceInItsLayer) {
+    // Within a layer the canvas order decides what draws on top; the manager never reorders.
+    UI().OpenWindow("TestView", 3);
+    UI().OpenWindow("OtherView", 3);
+    Node* test = UI().GetOpenedWindow("TestView");
+    Node* other = UI().GetOpenedWindow("OtherView");
+    ASSERT_TRUE(test && other);
+    const size_t testIndex = test->SiblingIndex();
+    const size_t otherIndex = other->SiblingIndex();
+    ASSERT_LT(testIndex, otherIndex);
+    UI().CloseWindow("TestView", false);
+    Step(0.5f);
+    UI().OpenWindow("TestView", 3);
+    Step(0.5f);
+    EXPECT_EQ(test->SiblingIndex(), testIndex);
+    EXPECT_EQ(other->SiblingIndex(), otherIndex);
+    EXPECT_EQ(Canvas(3).Child(otherIndex), other);
 }
 
 TEST_F(WindowTest, SceneObjectsShowAndHideWithoutHooksOrSound) {

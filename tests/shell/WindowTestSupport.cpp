@@ -1,5 +1,6 @@
 #include "WindowTestSupport.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "engine/Assets.h"
@@ -18,6 +19,9 @@ void TestWindow::OnWindowOpen() {
     log.push_back(std::string("open ") + GetNode().Name() +
                   (toggle && toggle->IsOn() ? " on" : " off") +
                   (UIManager::Instance().IsWindowOpened(GetNode().Name()) ? " listed" : ""));
+    if (onOpen) {
+        onOpen(*this);
+    }
 }
 
 void TestWindow::OnWindowClose() {
@@ -30,8 +34,9 @@ void TestWindow::OnWindowClose() {
 void WindowTest::SetUp() {
     ShellTest::SetUp();
     RegisterShellComponents();
-    RegisterComponent<TestWindow>("TestWindow");
+    RegisterComponent<TestWindow>();
     TestWindow::log.clear();
+    TestWindow::onOpen = nullptr;
 
     previousRoot = Assets::Root();
     assets = dir / "assets";
@@ -54,6 +59,7 @@ void WindowTest::SetUp() {
     Assets::SetRoot(assets);
 
     world = std::make_unique<World>();
+    clock.SetWorld(world.get());
     Node& uiNode = world->CreateNode("UIManager");
     UIManager& ui = uiNode.AddComponent<UIManager>();
     ui._RootCanvas = CreateCanvas(*world, "L1", 1).GetComponent<bz::Canvas>();
@@ -66,15 +72,17 @@ void WindowTest::SetUp() {
     sound.musicPlayer = &musicPlayer;
     sound.mainEffectPlayer = &mainPlayer;
     sound.auxEffectPlayers = {&auxPlayer};
-    sound.musicClipList = {"BGM_GAME"};
-    sound.effectClipList = {"BTN_CLICK", "WINDOW_TOGGLE", "HOORAY"};
+    // Bare clip names, as the tests count them.
+    sound.musicFolder.clear();
+    sound.effectFolder.clear();
     sound.Init();
 
     backend = std::make_unique<HeadlessBackend>(*world);
-    loop = std::make_unique<Loop>(*world);
+    loop = std::make_unique<Loop>(*world, &clock);
 }
 
 void WindowTest::TearDown() {
+    TestWindow::onOpen = nullptr;
     loop.reset();
     backend.reset();
     world.reset();
@@ -85,7 +93,6 @@ void WindowTest::TearDown() {
 void WindowTest::Step(float seconds) {
     const int frames = static_cast<int>(seconds / kFrame + 0.5f);
     for (int i = 0; i < frames; ++i) {
-        clock.Advance(kFrame);
         loop->StepFrame(backend.get(), kFrame);
     }
 }

@@ -3,11 +3,14 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ShellFixture.h"
+#include "engine/Loop.h"
+#include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/Node.h"
 #include "engine/World.h"
 #include "shell/GuiWindow.h"
@@ -18,11 +21,12 @@ namespace bz::test {
 class TestWindow final : public GuiWindow {
 public:
     static inline std::vector<std::string> log;
+    // Runs inside the open hook, after the log line (a hook that opens other windows).
+    static inline std::function<void(TestWindow&)> onOpen;
     int opens = 0;
 
     void OnWindowOpen() override;
     void OnWindowClose() override;
-    std::string TypeName() const override { return "TestWindow"; }
 };
 
 class WindowTest : public ShellTest {

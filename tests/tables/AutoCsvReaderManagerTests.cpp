@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "TestAssets.h"
 #include "tables/AutoCsvReaderManager.h"
 #include "tables/CsvError.h"
@@ -7,30 +9,38 @@
 namespace bz {
 namespace {
 
-class AutoCsvReaderManagerTest : public ::testing::Test {
+class AutoCsvReaderManagerTest : public test::ProcessTest {
 protected:
-    AutoCsvReaderManagerTest() { AutoCsvReaderManager::DestroyInstance(); }
-    ~AutoCsvReaderManagerTest() override { AutoCsvReaderManager::DestroyInstance(); }
+    // The scratch assets are pointed at after the fresh process, which puts the root back.
+    void SetUp() override {
+        ProcessTest::SetUp();
+        made.emplace();
+    }
+    void TearDown() override {
+        made.reset();
+        ProcessTest::TearDown();
+    }
 
-    TempAssets assets;
+    std::optional<TempAssets> made;
+    TempAssets& assets() { return *made; }
 };
 
 const char* kQuizV1 = "quiz_id,question,options,answer\n-\n0,Q1?,a#b,1\n";
 const char* kQuizV2 = "quiz_id,question,options,answer\n-\n0,Changed?,c#d,0\n1,Q2?,e#f,1\n";
 
 TEST_F(AutoCsvReaderManagerTest, LoadsOnFirstAccessAndNeverReloads) {
-    assets.Write("CSV/quiz", kQuizV1);
+    assets().Write("CSV/quiz", kQuizV1);
     auto& manager = AutoCsvReaderManager::Instance();
     const QuizCSVAutoModelDict& first = manager.QuizCSVAutoModelDic();
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(first.at(0).question, "Q1?");
 
-    assets.Write("CSV/quiz", kQuizV2);
+    assets().Write("CSV/quiz", kQuizV2);
     const QuizCSVAutoModelDict& again = manager.QuizCSVAutoModelDic();
     EXPECT_EQ(&again, &first);
     EXPECT_EQ(again.at(0).question, "Q1?");
 
-    assets.Remove("CSV/quiz");
+    assets().Remove("CSV/quiz");
     EXPECT_NO_THROW(manager.QuizCSVAutoModelDic());
 }
 
@@ -38,10 +48,10 @@ TEST_F(AutoCsvReaderManagerTest, FailedLoadCachesNothingAndTheNextCallRetries) {
     auto& manager = AutoCsvReaderManager::Instance();
     EXPECT_THROW(manager.QuizCSVAutoModelDic(), CsvError);  // no file yet
 
-    assets.Write("CSV/quiz", "quiz_id,question,options,answer\n-\nzero,Q?,a#b,1\n");
+    assets().Write("CSV/quiz", "quiz_id,question,options,answer\n-\nzero,Q?,a#b,1\n");
     EXPECT_THROW(manager.QuizCSVAutoModelDic(), CsvError);  // a bad cell
 
-    assets.Write("CSV/quiz", kQuizV2);
+    assets().Write("CSV/quiz", kQuizV2);
     EXPECT_EQ(manager.QuizCSVAutoModelDic().size(), 2u);
 }
 
@@ -60,7 +70,7 @@ TEST_F(AutoCsvReaderManagerTest, QuizRowsTheWindowCannotAskAreTableErrorsWithThe
     };
     for (const Case& c : cases) {
         AutoCsvReaderManager::DestroyInstance();
-        assets.Write("CSV/quiz", std::string("quiz_id,question,options,answer\n-\n") + c.rows);
+        assets().Write("CSV/quiz", std::string("quiz_id,question,options,answer\n-\n") + c.rows);
         try {
             AutoCsvReaderManager::Instance().QuizCSVAutoModelDic();
             ADD_FAILURE() << c.rows << ": loaded";
@@ -71,19 +81,19 @@ TEST_F(AutoCsvReaderManagerTest, QuizRowsTheWindowCannotAskAreTableErrorsWithThe
     }
     // Extra options beyond the two shown are fine.
     AutoCsvReaderManager::DestroyInstance();
-    assets.Write("CSV/quiz", "quiz_id,question,options,answer\n-\n0,Q?,a#b#c,1\n");
+    assets().Write("CSV/quiz", "quiz_id,question,options,answer\n-\n0,Q?,a#b#c,1\n");
     EXPECT_EQ(AutoCsvReaderManager::Instance().QuizCSVAutoModelDic().size(), 1u);
 }
 
 TEST_F(AutoCsvReaderManagerTest, TablesLoadIndependently) {
-    assets.Write("CSV/base", "config_name,config_value\n-\ngrid_init_num,6\n");
+    assets().Write("CSV/base", "config_name,config_value\n-\ngrid_init_num,6\n");
     auto& manager = AutoCsvReaderManager::Instance();
     EXPECT_THROW(manager.AnimalCSVAutoModelDic(), CsvError);
     EXPECT_EQ(manager.BaseCSVAutoModelNative().grid_init_num, 6);
 }
 
 TEST_F(AutoCsvReaderManagerTest, SettingsWithoutARowLeaveTheFieldZero) {
-    assets.Write("CSV/base",
+    assets().Write("CSV/base",
                  "config_name,config_value\n-\n"
                  "box_int,90\n"
                  "offline_mutiplier,0.25\n"

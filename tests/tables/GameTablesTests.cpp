@@ -21,15 +21,10 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-class GameTablesTest : public ::testing::Test {
+// A fresh process reads the shipped assets folder.
+class GameTablesTest : public test::ProcessTest {
 protected:
-    GameTablesTest() : root_(BZ_ASSETS_DIR) { AutoCsvReaderManager::DestroyInstance(); }
-    ~GameTablesTest() override { AutoCsvReaderManager::DestroyInstance(); }
-
     AutoCsvReaderManager& Tables() { return AutoCsvReaderManager::Instance(); }
-
-private:
-    ScopedAssetsRoot root_;
 };
 
 // Every column of a shipped table is a field of its record and the other way round, so a

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/TestSupport.h"
 #include "tables/CSVLoader.h"
 
 namespace bz {
@@ -16,18 +17,12 @@ namespace bz {
 class TempAssets {
 public:
     TempAssets() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root_ = std::filesystem::temp_directory_path() /
-                (std::string("bz_tables_") + info->test_suite_name() + "_" + info->name());
-        std::filesystem::remove_all(root_);
         std::filesystem::create_directories(root_ / "CSV");
         previous_ = CSVLoader::AssetsRoot();
         CSVLoader::SetAssetsRoot(root_);
     }
     ~TempAssets() {
         CSVLoader::SetAssetsRoot(previous_);
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
     }
     TempAssets(const TempAssets&) = delete;
     TempAssets& operator=(const TempAssets&) = delete;
@@ -43,7 +38,8 @@ public:
     const std::filesystem::path& Root() const { return root_; }
 
 private:
-    std::filesystem::path root_;
+    test::TempDir dir_{"tables"};
+    std::filesystem::path root_ = dir_.path();
     std::filesystem::path previous_;
 };
 

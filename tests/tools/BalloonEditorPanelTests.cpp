@@ -10,7 +10,9 @@
 #include "SceneEditor.h"
 #include "engine/Input.h"
 #include "engine/World.h"
+#include "engine/ScreenSize.h"
 #include "engine/backend/headless/HeadlessRenderer.h"
+#include "support/TestSupport.h"
 
 namespace bz {
 namespace {
@@ -19,11 +21,10 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 TEST(EditorPanel, ButtonsAndPathInputDriveTheEditor) {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("bz_panel_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
+    const test::TempDir scratch("panel");
+    const std::filesystem::path dir = scratch.path() / "levels";
     World world;
-    HeadlessRenderer renderer({1080, 1920});
+    HeadlessRenderer renderer(kLogicalScreenSize);
     SceneEditor& editor = BuildEditorScene(world, dir, &renderer.GetRenderer());
     HeadlessPanel panel(world, editor, renderer);
 

@@ -18,7 +18,9 @@
 #include "engine/Input.h"
 #include "engine/Node.h"
 #include "engine/World.h"
+#include "engine/ScreenSize.h"
 #include "engine/backend/headless/HeadlessRenderer.h"
+#include "support/TestSupport.h"
 
 namespace bz {
 namespace {
@@ -31,17 +33,12 @@ std::string ReadFile(const std::filesystem::path& p) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class EditorTest : public ::testing::Test {
+class EditorTest : public test::ProcessTest {
 protected:
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("bz_editor_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
+        ProcessTest::SetUp();
         editor = &BuildEditorScene(world, dir, &renderer.GetRenderer());
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
 
     void Step() { world.Step(1.0f / 60.0f); }
     // A finger tap at a screen point (bottom-left origin, y up), through the engine's input.
@@ -62,9 +59,8 @@ protected:
     }
 
     World world;
-    HeadlessRenderer renderer{{1080, 1920}};
+    HeadlessRenderer renderer{kLogicalScreenSize};
     SceneEditor* editor = nullptr;
-    std::filesystem::path dir;
 };
 
 TEST_F(EditorTest, ModesSwitchTheirCaptions) {

@@ -11,6 +11,7 @@
 #include "SceneEditor.h"
 #include "balloon/BalloonGroupData.h"
 #include "engine/World.h"
+#include "engine/ScreenSize.h"
 #include "engine/backend/headless/HeadlessRenderer.h"
 
 namespace bz {
@@ -73,7 +74,7 @@ int RunHeadlessSave(const HeadlessSave& job, std::ostream& out, std::ostream& er
         return 1;
     }
     World world;
-    HeadlessRenderer renderer({1080, 1920});
+    HeadlessRenderer renderer(kLogicalScreenSize);
     SceneEditor& editor = BuildEditorScene(world, job.assetsDir, &renderer.GetRenderer());
     editor._Level = job.level;
     editor._Radius = job.radius;
@@ -116,7 +117,7 @@ int RenderAllSnapshots(const std::filesystem::path& assetsDir, std::ostream& out
     }
     std::sort(levels.begin(), levels.end());
     World world;
-    HeadlessRenderer renderer({1080, 1920});
+    HeadlessRenderer renderer(kLogicalScreenSize);
     SceneEditor& editor = BuildEditorScene(world, assetsDir, &renderer.GetRenderer());
     int failures = 0;
     for (const int level : levels) {

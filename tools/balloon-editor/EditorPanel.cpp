@@ -16,6 +16,7 @@
 #include "engine/EngineClock.h"
 #include "engine/Loop.h"
 #include "engine/World.h"
+#include "engine/ScreenSize.h"
 #include "engine/backend/headless/HeadlessRenderer.h"
 #include "engine/backend/sdl/SdlBackend.h"
 #include "engine/render/Renderer.h"
@@ -372,7 +373,7 @@ bool HeadlessPanel::Screenshot(const std::string& file) {
 int PanelScreenshot(const std::filesystem::path& assetsDir, int level, const std::string& file,
                     std::ostream& err) {
     World world;
-    HeadlessRenderer renderer({1080, 1920});
+    HeadlessRenderer renderer(kLogicalScreenSize);
     if (!renderer.Ok()) {
         err << "error: no software renderer\n";
         return 1;

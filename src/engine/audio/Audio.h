@@ -113,7 +113,6 @@ public:
     void Awake() override;
     void OnDisable() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "AudioSource"; }
 
 private:
     int channel_ = -1;

@@ -57,7 +57,6 @@ public:
     void Start() override;
     void Update() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "Animator"; }
 
 private:
     const AnimationState* Find(std::string_view name) const;

@@ -85,7 +85,6 @@ public:
     void Awake() override;
     void Update() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "ParticleSystem"; }
 
 private:
     void Spawn();

@@ -63,7 +63,6 @@ public:
         MarkShapeDirty();
     }
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "CircleCollider2D"; }
 
 protected:
     void BuildFixtures(b2Body& body, glm::vec2 scale) override;
@@ -78,7 +77,6 @@ public:
         MarkShapeDirty();
     }
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "BoxCollider2D"; }
 
 protected:
     void BuildFixtures(b2Body& body, glm::vec2 scale) override;
@@ -94,7 +92,6 @@ public:
         MarkShapeDirty();
     }
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "CapsuleCollider2D"; }
 
 protected:
     void BuildFixtures(b2Body& body, glm::vec2 scale) override;
@@ -117,7 +114,6 @@ public:
     int EndCount() const { return ends_; }
 
     void FixedUpdate() override;
-    std::string TypeName() const override { return "PhysicsWorld2D"; }
 
 private:
     friend class Collider2D;

@@ -54,7 +54,6 @@ public:
     void OnEnable() override;
     void OnDisable() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "Camera"; }
 
 private:
     glm::vec2 Screen(glm::vec2 screenSize) const;
@@ -74,7 +73,6 @@ class RenderLayer final : public Component {
 public:
     int layer = 1;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "RenderLayer"; }
 };
 
 }  // namespace bz

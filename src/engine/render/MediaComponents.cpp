@@ -9,12 +9,12 @@
 namespace bz {
 
 void RegisterRenderComponents() {
-    RegisterComponent<Camera>("Camera");
-    RegisterComponent<RenderLayer>("RenderLayer");
-    RegisterComponent<SpriteRenderer>("SpriteRenderer");
-    RegisterComponent<MeshRenderer>("MeshRenderer");
-    RegisterComponent<ParticleSystem>("ParticleSystem");
-    RegisterComponent<Animator>("Animator");
+    RegisterComponent<Camera>();
+    RegisterComponent<RenderLayer>();
+    RegisterComponent<SpriteRenderer>();
+    RegisterComponent<MeshRenderer>();
+    RegisterComponent<ParticleSystem>();
+    RegisterComponent<Animator>();
 }
 
 }  // namespace bz

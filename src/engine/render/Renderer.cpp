@@ -22,6 +22,7 @@
 
 #include "engine/Assets.h"
 #include "engine/Node.h"
+#include "engine/ScreenSize.h"
 #include "engine/Ui.h"
 #include "engine/World.h"
 #include "engine/fx/ParticleSystem.h"
@@ -51,8 +52,8 @@ SDL_Color Scaled(const Color& c, float k, float spec, float alpha) {
 // Logical UI space (y up) to target pixels (y down): the screen is `pixels` big with its top
 // left at `offset` (bars around it when the target's shape differs).
 struct Target {
-    glm::vec2 logical{1080.0f, 1920.0f};
-    glm::vec2 pixels{1080.0f, 1920.0f};
+    glm::vec2 logical = kLogicalScreenSizeF;
+    glm::vec2 pixels = kLogicalScreenSizeF;
     glm::vec2 offset{0.0f, 0.0f};
     glm::vec2 Px(glm::vec2 ui) const {
         return offset + glm::vec2(ui.x * pixels.x / logical.x,
@@ -340,7 +341,7 @@ struct Projector {
     glm::mat4 view{1.0f};
     glm::mat4 viewProj{1.0f};
     Rect vp;
-    glm::vec2 screen{1080.0f, 1920.0f};
+    glm::vec2 screen = kLogicalScreenSizeF;
     float nearClip = 0.0f;
     glm::vec3 eye{0.0f};
     glm::vec3 forward{0.0f, 0.0f, 1.0f};

@@ -23,7 +23,6 @@ public:
     int sortingOrder = 0;  // breaks depth ties, higher on top
 
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "SpriteRenderer"; }
 };
 
 enum class MeshShape {
@@ -49,7 +48,6 @@ public:
     int sortingOrder = 0;
 
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "MeshRenderer"; }
 };
 
 }  // namespace bz

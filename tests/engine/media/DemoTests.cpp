@@ -14,6 +14,7 @@
 #include "engine/driver/Driver.h"
 #include "engine/fx/ParticleSystem.h"
 #include "engine/render/WorldRenderers.h"
+#include "support/TestSupport.h"
 
 namespace bz {
 namespace {
@@ -83,7 +84,8 @@ TEST_F(DemoTest, ScreenshotShowsEveryPartOfTheDemo) {
                   [](ParticleSystem& p) { return p.GetNode().Name() == "CoinBurst"; }),
               500);
 
-    const auto file = std::filesystem::temp_directory_path() / "bz_demo_shot.png";
+    const test::TempDir scratch("demo");
+    const auto file = scratch.path() / "shot.png";
     std::ostringstream out, err;
     RegisterScreenshotCommand(driver, world, headless);
     driver.RunLine("screenshot " + file.string(), out, err);

@@ -18,6 +18,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/PngDecoder.h"
 #include "engine/render/WorldRenderers.h"
+#include "support/TestSupport.h"
 
 namespace bz {
 namespace {
@@ -331,8 +332,8 @@ TEST_F(RenderTest, BigTurnedPicturesFromBigTexturesDrawWhole) {
 // Our PNG decoder against SDL_image, for both channel counts and every row filter libpng picks
 // for a noisy, smooth and flat picture; broken files are refused without harm.
 TEST(PngDecoderTest, MatchesSdlImageAndRefusesBrokenFiles) {
-    const auto dir = std::filesystem::temp_directory_path() / "bz_png_test";
-    std::filesystem::create_directories(dir);
+    const test::TempDir scratch("png");
+    const auto& dir = scratch.path();
     for (Uint32 format : {SDL_PIXELFORMAT_RGBA32, SDL_PIXELFORMAT_RGB24}) {
         SDL_Surface* src = SDL_CreateRGBSurfaceWithFormat(0, 61, 47, 32, format);
         ASSERT_NE(src, nullptr);
@@ -448,8 +449,8 @@ TEST_F(RenderTest, RenderToTextureWritesA512PngWith4BitChannels) {
     m.radius = 40.0f;
     m.length = 300.0f;
     m.color = Color{0.9f, 0.3f, 0.5f, 1.0f};
-    const auto file = std::filesystem::temp_directory_path() / "bz_media_rtt" / "level_1.png";
-    std::filesystem::remove(file);
+    const test::TempDir scratch("rtt");
+    const auto file = scratch.path() / "level_1.png";
     ASSERT_TRUE(headless.GetRenderer().RenderCameraToPng(world, cam, file.string()));
     SDL_Surface* png = IMG_Load(file.string().c_str());
     ASSERT_NE(png, nullptr);
@@ -511,8 +512,8 @@ TEST_F(RenderTest, DriverScreenshotCommandWritesThePicture) {
     Loop loop(world, &clock);
     Driver driver(world, backend, loop, &clock);
     RegisterScreenshotCommand(driver, world, headless);
-    const auto file = std::filesystem::temp_directory_path() / "bz_media_shot.png";
-    std::filesystem::remove(file);
+    const test::TempDir scratch("shot");
+    const auto file = scratch.path() / "shot.png";
     std::ostringstream out, err;
     driver.RunLine("screenshot " + file.string(), out, err);
     driver.RunLine("screenshot", out, err);

@@ -19,7 +19,7 @@ HeadlessRenderer::HeadlessRenderer(glm::ivec2 size) : size_(size) {
         spdlog::error("headless renderer: {}", SDL_GetError());
         return;
     }
-    renderer_ = std::make_unique<Renderer>(sdl_, glm::vec2(1080.0f, 1920.0f));
+    renderer_ = std::make_unique<Renderer>(sdl_, kLogicalScreenSizeF);
     renderer_->incremental = true;
 }
 

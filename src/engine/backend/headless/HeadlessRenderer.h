@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/ScreenSize.h"
 #include "engine/render/Renderer.h"
 #include "numbers/Color.h"
 
@@ -20,7 +21,7 @@ class Driver;
 class HeadlessRenderer final {
 public:
     // A software surface of `size` pixels showing the world's logical screen.
-    explicit HeadlessRenderer(glm::ivec2 size = {1080, 1920});
+    explicit HeadlessRenderer(glm::ivec2 size = kLogicalScreenSize);
     ~HeadlessRenderer();
     HeadlessRenderer(const HeadlessRenderer&) = delete;
     HeadlessRenderer& operator=(const HeadlessRenderer&) = delete;

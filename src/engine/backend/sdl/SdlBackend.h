@@ -1,4 +1,4 @@
-// SDL2 window back end: a resizable portrait window showing the logical 1080 x 1920 screen
+// SDL2 window back end: a resizable portrait window showing the logical screen
 // letterboxed, vsync, and the one place where SDL events become fingers and app lifecycle.
 // A frame that did not change is not presented again.
 #pragma once
@@ -10,6 +10,7 @@
 
 #include "engine/DeviceInfo.h"
 #include "engine/Loop.h"
+#include "engine/ScreenSize.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -23,7 +24,7 @@ class World;
 struct SdlWindowOptions final {
     std::string title = "Balloon Zoo";
     glm::ivec2 windowSize{540, 960};
-    glm::ivec2 logicalSize{1080, 1920};
+    glm::ivec2 logicalSize = kLogicalScreenSize;
     bool vsync = true;
     // Draw at the window's own pixels (screen fitted, bars around) and only what changed; off,
     // SDL scales a logical-size frame into the window, for callers that draw over the frame.
@@ -64,7 +65,7 @@ private:
     SDL_Renderer* sdl_ = nullptr;
     std::unique_ptr<Renderer> renderer_;
     SdlClipboard clipboard_;
-    glm::ivec2 logical_{1080, 1920};
+    glm::ivec2 logical_ = kLogicalScreenSize;
     bool windowPixels_ = true;
     std::map<long long, int> touchSlots_;  // SDL finger id -> engine finger index
     bool mouseDown_ = false;
