@@ -310,7 +310,8 @@ void MergeRegions(std::vector<SDL_Rect>& rects, size_t maxCount) {
         int64_t best = INT64_MAX;
         for (size_t i = 0; i < rects.size(); ++i) {
             for (size_t j = i + 1; j < rects.size(); ++j) {
-                const int64_t grow = Area(Union(rects[i], rects[j])) - Area(rects[i]) - Area(rects[j]);
+                const int64_t grow =
+                    Area(Union(rects[i], rects[j])) - Area(rects[i]) - Area(rects[j]);
                 if (grow < best) {
                     best = grow;
                     bi = i;

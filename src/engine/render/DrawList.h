@@ -34,7 +34,7 @@ public:
         Kind kind = Kind::Fill;
         SDL_Texture* texture = nullptr;
         Clip clip;
-        SDL_Color color{255, 255, 255, 255};  // copy: colour and alpha mod; fill: the colour
+        SDL_Color color{255, 255, 255, 255};       // copy: colour and alpha mod; fill: the colour
         SDL_BlendMode blend = SDL_BLENDMODE_NONE;  // fills
         SDL_Rect rect{0, 0, 0, 0};                 // copy: destination; fill: the rectangle
         int firstVertex = 0;
@@ -45,7 +45,7 @@ public:
         // SDL draws it differently when a region's clip cuts it (a scaled copy samples from
         // where the clip starts): regions grow to hold all of it.
         bool wholeOnly = false;
-        uint64_t key = 0;             // all of the above that changes pixels, hashed
+        uint64_t key = 0;  // all of the above that changes pixels, hashed
     };
 
     void Clear();
@@ -53,8 +53,9 @@ public:
     size_t Size() const { return ops_.size(); }
 
     // The triangles of `count` indices into `vertices` (only the vertices they use are kept).
-    void AddGeometry(SDL_Texture* texture, const Clip& clip, const std::vector<SDL_Vertex>& vertices,
-                     const int* indices, size_t count, bool wholeOnly);
+    void AddGeometry(SDL_Texture* texture, const Clip& clip,
+                     const std::vector<SDL_Vertex>& vertices, const int* indices, size_t count,
+                     bool wholeOnly);
     void AddCopy(SDL_Texture* texture, const Clip& clip, SDL_Color mod, const SDL_Rect& dst);
     void AddFill(const Clip& clip, SDL_Color color, SDL_BlendMode blend, const SDL_Rect& rect);
 

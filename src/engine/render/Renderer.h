@@ -3,8 +3,8 @@
 // camera sorted back to front. Drawing reads the scene and never changes it.
 #pragma once
 
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <glm/vec2.hpp>
 #include <map>
 #include <memory>
@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/render/Atlas.h"
+#include "engine/render/SpriteCache.h"
 #include "engine/render/TextCache.h"
 #include "numbers/Color.h"
 
@@ -29,67 +29,10 @@ class Camera;
 struct SpriteRef;
 class DrawList;
 
-// A sprite ready to draw: its atlas texture and its place in it.
-struct ResolvedSprite final {
-    SDL_Texture* texture = nullptr;
-    AtlasSprite sprite;
-    int textureWidth = 1;
-    int textureHeight = 1;
-    explicit operator bool() const { return texture != nullptr; }
-};
-
-// Atlas textures of one renderer, loaded on first use.
-class SpriteCache final {
-public:
-    explicit SpriteCache(SDL_Renderer* renderer);
-    ~SpriteCache();
-    SpriteCache(const SpriteCache&) = delete;
-    SpriteCache& operator=(const SpriteCache&) = delete;
-
-    // An empty result (and one warning per name) when the atlas or the sprite is missing.
-    ResolvedSprite Resolve(const SpriteRef& ref);
-    // Adds a picture under an atlas path (a render-to-texture result, a snapshot); takes the
-    // surface's pixels, not the surface.
-    bool AddImage(const std::string& atlasPath, SDL_Surface* surface);
-    void Clear();
-
-    // While deferring, a picture not yet loaded starts decoding on a worker thread and
-    // Resolve answers empty for it; FinishLoads waits for those decodes and puts the pictures
-    // in (true when there were any). The renderer defers during a frame, so that every atlas
-    // the frame needs decodes at once. Outside deferring, Resolve loads before it answers.
-    void SetDeferring(bool on) { deferring_ = on; }
-    bool FinishLoads();
-    bool HasPendingLoads() const { return !pending_.empty(); }
-
-private:
-    struct Page {
-        SDL_Texture* texture = nullptr;
-        AtlasIndex index;
-        bool wholeImage = false;  // a plain PNG: every name is the whole picture
-        bool loaded = false;
-        bool pending = false;   // decoding on a worker
-        int pictureHeight = 0;  // the texture may have spare rows below the picture
-    };
-    struct PendingLoad;
-    Page* Load(const std::string& atlasPath);
-    // Starts decoding `image` for `page` on a worker; false when this file needs SDL_image.
-    bool StartDecode(const std::string& atlasPath, const std::filesystem::path& image, Page& page);
-    const std::string* FindAtlasOf(std::string_view spriteName);
-
-    SDL_Renderer* renderer_;
-    std::map<std::string, Page, std::less<>> pages_;
-    std::map<std::string, std::string, std::less<>> nameToAtlas_;  // for refs without atlas
-    bool scannedAll_ = false;
-    std::map<std::string, bool, std::less<>> warned_;
-    bool software_ = false;
-    bool deferring_ = false;
-    std::vector<std::unique_ptr<PendingLoad>> pending_;
-};
-
 struct RenderStats final {
     int drawCalls = 0;  // geometry submissions and copies
     int triangles = 0;
-    int items = 0;  // images, texts, sprites, meshes, particle systems
+    int items = 0;              // images, texts, sprites, meshes, particle systems
     bool unchanged = false;     // the frame was the last one again: nothing drawn
     int regions = 0;            // rectangles drawn again (1 for the whole target)
     int64_t redrawnPixels = 0;  // their area
@@ -144,9 +87,9 @@ private:
     TextCache texts_;
     RenderStats stats_;
     std::unique_ptr<ScaledCache> scaled_;  // software renderer only
-    std::unique_ptr<DrawList> current_;   // this frame's calls
-    std::unique_ptr<DrawList> previous_;  // what the target shows
-    SDL_Texture* canvas_ = nullptr;  // the frame, on renderers that do not keep their pixels
+    std::unique_ptr<DrawList> current_;    // this frame's calls
+    std::unique_ptr<DrawList> previous_;   // what the target shows
+    SDL_Texture* canvas_ = nullptr;        // the frame, on renderers that do not keep their pixels
     glm::ivec2 lastOutput_{0, 0};
     bool invalidated_ = false;
 };
