@@ -330,8 +330,10 @@ void SetWide(mpz_class& out, Wide v) {
 // in one 64-bit word when it fits, else in 128 bits, with the same steps (and so the same
 // result) as the general path.
 // Anything out of the ordinary answers false and takes the general path.
-bool BigNumber::AddOrSubtractInWords(const BigNumber& a, const BigNumber& b, bool subtract,
-                                     BigNumber& out) {
+// Inlined into the sum: at a few nanoseconds a call is a good part of the cost.
+[[gnu::always_inline]] inline bool BigNumber::AddOrSubtractInWords(const BigNumber& a,
+                                                                   const BigNumber& b,
+                                                                   bool subtract, BigNumber& out) {
     int64_t ma = 0, mb = 0;
     if (!InWord(a.number.value_.get_mpz_t(), ma) || !InWord(b.number.value_.get_mpz_t(), mb)) {
         return false;
