@@ -32,6 +32,9 @@ public:
     void Load(TemplateReader& reader) override;
     std::string TypeName() const override { return "StarExchangeView"; }
 
+    // Both numbers from ServerDataManager's balance.
+    void ShowBalance();
+
 private:
     void OnExchanged(bool success, int32_t reward);
 
