@@ -80,7 +80,7 @@ int RunHeadless(bz::World& world, bz::EngineClock& clock, const Options& o) {
     return failures == 0 ? 0 : 1;
 }
 
-int RunWindow(bz::World& world, bz::EngineClock& clock) {
+int RunWindow(bz::World& world, bz::EngineClock& clock, const Options& o) {
     bz::SdlBackend backend;
     if (!backend.Open(world)) {
         std::cerr << "error: no window (try --headless)\n";
@@ -89,7 +89,11 @@ int RunWindow(bz::World& world, bz::EngineClock& clock) {
     bz::AudioSystem::Instance().Open();
     bz::BuildEngineDemo(world);
     bz::Loop loop(world, &clock);
-    loop.Run(backend);
+    bz::LoopOptions loopOptions;
+    if (o.exitAfterFirstFrame) {
+        loopOptions.maxFrames = 1;
+    }
+    loop.Run(backend, loopOptions);
     return 0;
 }
 
@@ -102,6 +106,7 @@ int RunTheGame(const Options& o, const std::filesystem::path& dataDir) {
     game.timeScale = o.timeScale;
     game.headless = o.headless;
     game.scenario = o.scenario;
+    game.exitAfterFirstFrame = o.exitAfterFirstFrame;
     if (!o.headless) {
         bz::AudioSystem::Instance().Open();
         game.makeBackend = [](bz::World& world) -> std::unique_ptr<bz::IBackend> {
@@ -131,7 +136,7 @@ int main(int argc, char** argv) {
         ->check(CLI::NonNegativeNumber);
     app.add_option("--scenario", o.scenario, "driver commands to run (headless)");
     app.add_flag("--exit-after-first-frame", o.exitAfterFirstFrame,
-                 "headless: draw one frame and quit (start-up timing)");
+                 "draw one frame and quit (start-up timing)");
     app.add_option("--ad-fill", o.ads.fillRate, "local ad network: share of loads filled (0..1)")
         ->check(CLI::Range(0.0, 1.0));
     app.add_option("--ad-delay", o.ads.loadDelaySeconds, "local ad network: load delay, seconds")
@@ -168,7 +173,7 @@ int main(int argc, char** argv) {
         bz::EngineClock clock(
             o.headless ? bz::EngineClock::Mode::Virtual : bz::EngineClock::Mode::Real, &world);
         bz::ScopedClock scoped(clock);
-        rc = o.headless ? RunHeadless(world, clock, o) : RunWindow(world, clock);
+        rc = o.headless ? RunHeadless(world, clock, o) : RunWindow(world, clock, o);
     }
     bz::AudioSystem::Instance().Close();
     SDL_Quit();
