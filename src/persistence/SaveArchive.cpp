@@ -82,7 +82,10 @@ std::string ExportSaveArchive(SaveArchiveSecrets secrets) {
             common->erase(CommonDataKey::SessionToken);
         }
     }
-    std::string plain = all.dump();
+    return WrapSaveArchive(all.dump());
+}
+
+std::string WrapSaveArchive(const std::string& plain) {
     std::string data = Base64Encryptor::Encrypt(Compress(plain));
     ordered_json archive = ordered_json::object();
     archive["format"] = kSaveArchiveFormat;

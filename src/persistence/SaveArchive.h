@@ -26,6 +26,9 @@ public:
 enum class SaveArchiveSecrets { Keep, Leave };
 std::string ExportSaveArchive(SaveArchiveSecrets secrets = SaveArchiveSecrets::Keep);
 
+// The archive around an already collected JSON text of every collection (what export writes).
+std::string WrapSaveArchive(const std::string& plain);
+
 // What a player is shown before a restore replaces their game.
 struct SaveArchiveSummary final {
     int32_t playerLv = 0;

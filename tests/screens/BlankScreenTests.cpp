@@ -4,11 +4,8 @@
 
 #include <string>
 
-#include "ScreensFixture.h"
+#include "WholeGameFixture.h"
 #include "balloon/CraftingComponents.h"
-#include "engine/render/MediaComponents.h"
-#include "islands/IslandComponents.h"
-#include "quiz/QuizView.h"
 #include "rules/AnimalDataManager.h"
 #include "screens/MergeView.h"
 #include "shell/UIManager.h"
@@ -17,19 +14,11 @@
 namespace bz::test {
 namespace {
 
-class BlankScreen : public ScreensTest {
+class BlankScreen : public WholeGameTest {
 protected:
-    // Every window of the game, as the game registers them.
-    void RegisterComponents() override {
-        ScreensTest::RegisterComponents();
-        RegisterRenderComponents();
-        RegisterIslandComponents();
-        RegisterQuizComponents();
-        RegisterCraftingComponents();
-    }
     void PreparePlayer() override {
         if (!newPlayer) {
-            ScreensTest::PreparePlayer();
+            WholeGameTest::PreparePlayer();
         }
     }
     bool MainScreensOpen() {

@@ -4,15 +4,11 @@
 
 #include <string>
 
-#include "ScreensFixture.h"
-#include "balloon/CraftingComponents.h"
+#include "WholeGameFixture.h"
 #include "engine/Node.h"
 #include "engine/Ui.h"
 #include "engine/driver/Driver.h"
-#include "engine/render/MediaComponents.h"
-#include "islands/IslandComponents.h"
 #include "persistence/CommonDataCollection.h"
-#include "quiz/QuizView.h"
 #include "rules/AnimalDataManager.h"
 #include "rules/BuildingDataManager.h"
 #include "screens/MergeView.h"
@@ -22,18 +18,10 @@
 namespace bz::test {
 namespace {
 
-class BoardOverIsland : public ScreensTest {
+class BoardOverIsland : public WholeGameTest {
 protected:
-    // Every window of the game, as the game registers them.
-    void RegisterComponents() override {
-        ScreensTest::RegisterComponents();
-        RegisterRenderComponents();
-        RegisterIslandComponents();
-        RegisterQuizComponents();
-        RegisterCraftingComponents();
-    }
     void PreparePlayer() override {
-        ScreensTest::PreparePlayer();
+        WholeGameTest::PreparePlayer();
         BuildingDataManager::Instance().AddResident(CommonDataCollection::BuildingId(), 1);
     }
     static std::string Pit(int i) { return "MergeView/_PitsTranform/" + std::to_string(i); }

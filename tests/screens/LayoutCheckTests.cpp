@@ -13,14 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "ScreensFixture.h"
+#include "WholeGameFixture.h"
 #include "balloon/CraftingComponents.h"
 #include "engine/Assets.h"
 #include "engine/Node.h"
 #include "engine/Ui.h"
-#include "engine/render/MediaComponents.h"
 #include "engine/render/TextCache.h"
-#include "islands/IslandComponents.h"
 #include "persistence/CommonDataCollection.h"
 #include "persistence/LevelUpDataCollection.h"
 #include "quiz/QuizView.h"
@@ -46,18 +44,10 @@ bool SkipsTheCheck(const std::string& id) {
            id == WindowID::PlanetView || id == "BannerAdView" || id == "AdvertView";
 }
 
-class LayoutCheck : public ScreensTest {
+class LayoutCheck : public WholeGameTest {
 protected:
-    // Every window of the game, as the game registers them.
-    void RegisterComponents() override {
-        ScreensTest::RegisterComponents();
-        RegisterRenderComponents();
-        RegisterIslandComponents();
-        RegisterQuizComponents();
-        RegisterCraftingComponents();
-    }
     void SetUp() override {
-        ScreensTest::SetUp();
+        WholeGameTest::SetUp();
         surface = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888);
         renderer = SDL_CreateSoftwareRenderer(surface);
         texts = std::make_unique<TextCache>(renderer);
@@ -71,7 +61,7 @@ protected:
     // The longest values a long-time player shows: a three-digit level, a 12-character
     // balance, the last animal, the top building level, bonuses far up.
     void PreparePlayer() override {
-        ScreensTest::PreparePlayer();
+        WholeGameTest::PreparePlayer();
         CommonDataCollection::SetPlayerLv(299);
         CommonDataCollection::SetPlayerExp(999999999);
         CommonDataCollection::SetGameLv(45);
