@@ -11,7 +11,7 @@
 #include "engine/World.h"
 #include "numbers/RandomUtils.h"
 #include "shell/AudioPlayer.h"
-#include "shell/NodeCopy.h"
+#include "engine/NodeClone.h"
 
 namespace bz {
 
@@ -180,7 +180,7 @@ void CollectingEffectController::Emit(int index, int quantity) {
         !_itemList[index]->IsRunning()) {
         item = _itemList[index].Get();
     } else {
-        Node& copy = CopyNode(*_ItemTemplate, *_PopPosition);
+        Node& copy = CloneNode(*_ItemTemplate, *_PopPosition);
         copy.SetActive(true);
         item = copy.GetComponent<CollectingAnimation>();
         if (!item) {

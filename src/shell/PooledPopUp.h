@@ -15,7 +15,7 @@
 #include "engine/World.h"
 #include "numbers/UniqueQueue.h"
 #include "shell/AnimationCurve.h"
-#include "shell/NodeCopy.h"
+#include "engine/NodeClone.h"
 
 namespace bz {
 
@@ -62,7 +62,7 @@ public:
             _Template->GetNode().SetActive(false);
         }
         Node& parent = _Container ? *_Container : GetNode();
-        Node& copy = CopyNode(_Template->GetNode(), parent);
+        Node& copy = CloneNode(_Template->GetNode(), parent);
         copy.SetActive(true);
         TElement* element = copy.GetComponent<TElement>();
         if (!element) {

@@ -11,7 +11,7 @@
 #include "shell/GuiWindow.h"
 #include "shell/GuideView.h"
 #include "shell/LoadingViews.h"
-#include "shell/NodeCopy.h"
+#include "engine/NodeClone.h"
 #include "shell/ProgressBar.h"
 #include "shell/SmallWidgets.h"
 #include "shell/SoundManager.h"

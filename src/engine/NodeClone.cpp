@@ -1,4 +1,4 @@
-#include "shell/NodeCopy.h"
+#include "engine/NodeClone.h"
 
 #include <spdlog/spdlog.h>
 
@@ -98,13 +98,13 @@ void RegisterComponentCopier(std::type_index type, ComponentCopier copier) {
     Copiers()[type] = std::move(copier);
 }
 
-Node& CopyNode(const Node& source, Node& parent) {
+Node& CloneNode(const Node& source, Node& parent) {
     if (source.Source()) {
         // Made from a template: the engine builds it again, every component and binding with it.
         if (InstantiateResult result = TemplateLoader::Instance().Clone(source, &parent)) {
             return *result.node;
         } else {
-            spdlog::warn("CopyNode: {}; copying it field by field", result.error);
+            spdlog::warn("CloneNode: {}; copying it field by field", result.error);
         }
     }
     Node& copy = parent.CreateChild(source.Name());
