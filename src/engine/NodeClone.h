@@ -15,9 +15,9 @@ class Node;
 // A node made from a template is built again from it by the engine (TemplateLoader::Clone):
 // every component, with fields that pointed inside the original pointing inside the copy.
 // A node built in code gets its name, tag, active flag, transform and rect, the components that
-// have a copier (the engine's UI components and those registered with RegisterCopyable) and, recursively, its
-// children; components without a copier are left out. The copy goes under parent as its last
-// child either way.
+// have a copier (the engine's UI components and those registered with RegisterCopyable) and,
+// recursively, its children; components without a copier are left out. The copy goes under parent
+// as its last child either way.
 Node& CloneNode(const Node& source, Node& parent);
 
 // A copier adds to `target` a copy of `source` (of the registered type).

@@ -14,8 +14,6 @@ namespace bz {
 
 using nlohmann::json;
 
-
-
 struct TemplateLoader::Cache {
     std::unordered_map<std::string, std::shared_ptr<const json>> parsed;
 };
