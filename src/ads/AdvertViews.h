@@ -60,7 +60,6 @@ public:
     void Awake() override;
     void Update() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "AdvertView"; }
 
 private:
     void Refresh();
@@ -89,7 +88,6 @@ public:
 
     void Update() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "BannerAdView"; }
 
 private:
     int creative = -1;

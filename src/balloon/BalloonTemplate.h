@@ -77,7 +77,6 @@ public:
 
     void Awake() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "BalloonTemplate"; }
 
 private:
     void Measure();

@@ -24,7 +24,6 @@ public:
     void Awake() override;
     void OnWindowOpen() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "CraftingFailedView"; }
 };
 
 }  // namespace bz

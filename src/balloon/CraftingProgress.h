@@ -33,7 +33,6 @@ public:
 
     void Awake() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "CraftingProgress"; }
 
 private:
     // The template gives the thresholds as two lists: objects and their fills.

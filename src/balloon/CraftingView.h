@@ -108,7 +108,6 @@ public:
     void OnWindowOpen() override;
     void OnWindowClose() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "CraftingView"; }
 
 private:
     void ShowLevelError(const std::string& message);

@@ -60,7 +60,6 @@ public:
     void OnWindowOpen() override;
     void OnWindowClose() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "QuizView"; }
 
 private:
     void InitView();

@@ -30,7 +30,6 @@ public:
     void Awake() override;
     void OnWindowOpen() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "StarExchangeView"; }
 
 private:
     void OnExchanged(bool success, int32_t reward);

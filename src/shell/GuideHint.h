@@ -60,7 +60,6 @@ public:
     Text* _Caption = nullptr;
 
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "GuideHint"; }
 };
 
 }  // namespace bz

@@ -77,7 +77,6 @@ public:
     void LateUpdate() override;
     void OnDestroy() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "GuideView"; }
 
 private:
     GuideHint* Hint(int step) const;
