@@ -15,10 +15,12 @@ class CurrencyDataManagerTest : public RulesTest {
 protected:
     void SetUp() override {
         RulesTest::SetUp();
-        MessageBus::Instance().Subscribe<Messages::CurrencyChange>(this, [this] { ++changes; });
+        changeSub =
+            MessageBus::Instance().Subscribe<Messages::CurrencyChange>([this] { ++changes; });
     }
     CurrencyDataManager& currency() { return CurrencyDataManager::Instance(); }
     int changes = 0;
+    BusSubscription changeSub;
 };
 
 TEST_F(CurrencyDataManagerTest, SpendingTheWholeBalanceLeavesZero) {

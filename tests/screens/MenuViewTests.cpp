@@ -349,12 +349,12 @@ TEST_F(Menu, SceneryClosesTheBoardAndMenuAndStopsTheIslandTaps) {
     OpenMenu();
     RecordOpenings();
     std::vector<bool> tapListener;
-    MessageBus::Instance().Subscribe<Messages::PlanetUITapListenerChange>(
-        this, [&tapListener](const Messages::PlanetUITapListenerChange& m) {
+    BusSubscription sub = MessageBus::Instance().Subscribe<Messages::PlanetUITapListenerChange>(
+        [&tapListener](const Messages::PlanetUITapListenerChange& m) {
             tapListener.push_back(m.IsActive);
         });
     Run("press MenuView/_BtnScenery");
-    MessageBus::Instance().Unsubscribe<Messages::PlanetUITapListenerChange>(this);
+    sub.Reset();
     EXPECT_FALSE(UIManager::Instance().IsWindowOpened("MergeView"));
     EXPECT_FALSE(UIManager::Instance().IsWindowOpened("MenuView"));
     EXPECT_EQ(opened, (std::vector<std::pair<std::string, int>>{{"SceneryView", 3}}));

@@ -5,9 +5,9 @@
 
 #include "ScreensFixture.h"
 #include "balloon/CraftingComponents.h"
-#include "engine/render/MediaComponents.h"
 #include "engine/Node.h"
 #include "engine/World.h"
+#include "engine/render/MediaComponents.h"
 #include "persistence/AdsDataCollection.h"
 #include "persistence/CommonDataCollection.h"
 #include "rules/AnimalDataManager.h"
@@ -99,12 +99,12 @@ TEST_F(Board, AMergeIntoANewLevelWaitsForTheBalloonAndRunsWhenTheNewAnimalWindow
     ASSERT_NE(PetAt(0), nullptr);
     ASSERT_NE(PetAt(1), nullptr);
     std::vector<int32_t> announced;
-    MessageBus::Instance().Subscribe<Messages::NewAnimal>(
-        this, [&announced](const Messages::NewAnimal& m) { announced.push_back(m.AnimalId); });
+    BusSubscription sub = MessageBus::Instance().Subscribe<Messages::NewAnimal>(
+        [&announced](const Messages::NewAnimal& m) { announced.push_back(m.AnimalId); });
     Run("press NewAnimalView/_BtnClaim");
     EXPECT_EQ(Level(1), 5);
     Wait(1.1f);
-    MessageBus::Instance().Unsubscribe<Messages::NewAnimal>(this);
+    sub.Reset();
     EXPECT_FALSE(UIManager::Instance().IsWindowOpened("NewAnimalView"));
     EXPECT_EQ(announced, std::vector<int32_t>{6});
     EXPECT_EQ(Level(0), 0);
