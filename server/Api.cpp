@@ -16,6 +16,7 @@ constexpr const char* kLoginRoute = "/kv_auth/auth_user";
 constexpr const char* kExchangeRoute = "/protected/kv_game_acts/zorvik_arena/consume_tokens";
 constexpr const char* kActiveRoute = "/kv_report/activities/user_active";
 constexpr const char* kProviderRoute = "/provider/offerwall/callback";
+constexpr const char* kTokensRoute = "/protected/kv_game_acts/zorvik_arena/tokens";
 constexpr std::size_t kMaxMember = 512;  // longest string member of any body
 
 int64_t SystemMs() {
@@ -116,7 +117,8 @@ HttpResponse Json(int status, const json& body) {
 
 std::string LabelOf(const std::string& path) {
     for (const char* r :
-         {kLoginRoute, kExchangeRoute, kActiveRoute, kProviderRoute, "/healthz", "/metrics"})
+         {kLoginRoute, kExchangeRoute, kActiveRoute, kProviderRoute, kTokensRoute, "/healthz",
+          "/metrics"})
         if (path == r)
             return r;
     if (path.rfind("/json/", 0) == 0)
@@ -232,6 +234,8 @@ void Api::Route(Ctx& c, std::string& label) {
         return want("POST"), Active(c);
     if (label == kProviderRoute)
         return want("POST"), ProviderCallback(c);
+    if (label == kTokensRoute)
+        return want("GET"), Tokens(c);
     if (label == "/healthz")
         return want("GET"), Health(c);
     if (label == "/metrics") {
@@ -308,7 +312,7 @@ void Api::Login(Ctx& c) {
         ++metrics_.newUsers;
 }
 
-void Api::Exchange(Ctx& c) {
+std::string Api::SessionOwner(Ctx& c) {
     std::string auth = c.req.Header("authorization");
     constexpr std::string_view bearer = "bearer ";
     if (auth.size() <= bearer.size() || auth.size() > 256)
@@ -320,6 +324,21 @@ void Api::Exchange(Ctx& c) {
     if (!owner)
         Refuse(401, "unauthorized", "unknown or expired session token");
     c.uid = *owner;
+    return *owner;
+}
+
+void Api::Tokens(Ctx& c) {
+    std::string owner = SessionOwner(c);
+    auto user = store_->FindUser(owner);
+    if (!user)
+        Refuse(404, "not_found", "unknown user");
+    c.res = Json(200, json{{"uid", user->uid},
+                           {"credits", user->credits},
+                           {"credits_sum", user->creditsSum}});
+}
+
+void Api::Exchange(Ctx& c) {
+    auto owner = std::optional<std::string>(SessionOwner(c));
 
     json doc = ParseBody(c.req.body);
     std::string uid = Text(doc, "uid", true);

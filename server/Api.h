@@ -72,6 +72,10 @@ private:
     void Exchange(Ctx& c);
     void Active(Ctx& c);
     void ProviderCallback(Ctx& c);
+    // The balance of the session's user.
+    void Tokens(Ctx& c);
+    // The user of the request's bearer session token; refuses with 401 without a live one.
+    std::string SessionOwner(Ctx& c);
     void Geo(Ctx& c, const std::string& ip);
     void Health(Ctx& c);
     std::string ClientAddress(const HttpRequest& req) const;

@@ -3,8 +3,10 @@
 #include "ads/AdUnits.h"
 #include "ads/AdvertViews.h"
 #include "ads/LocalAdsHost.h"
+#include "ads/OfferWallManager.h"
 #include "ads/TopOnAdManager.h"
 #include "analytics/AnalyticsServices.h"
+#include "network/GameConfigHelper.h"
 #include "ads/VideoLoadingManager.h"
 #include "persistence/AdsDataCollection.h"
 
@@ -70,6 +72,9 @@ void InstallAdsServices() {
     SetAdsService(&AdvertService::Instance());
     SetRewardedVideoPacing(&AdvertService::Instance());
     SetAdMediation(&TopOnAdMediation::Instance());
+    // The offer wall starts, and the device check runs, once the server's switches are in.
+    SetOfferWallGate(&OfferWallManager::Gate());
+    GameConfigHelper::Instance().onSwitchConfig = [] { OfferWallManager::InitSDK(); };
     RegisterAdsComponents();
     InstallAnalyticsServices();
 }

@@ -35,8 +35,8 @@ public:
 };
 
 // Installs AdvertService as the rules' ads service and the game timer's video pacing, the
-// mediation wrapper as the game manager's ad SDK, the advert windows' components, and the
-// analytics services.
+// mediation wrapper as the game manager's ad SDK, the offer wall behind the adverts and after
+// the remote switches, the advert windows' components, and the analytics services.
 void InstallAdsServices();
 
 // The screens' interstitial moment: counts it at the placement's checkpoint and, on every

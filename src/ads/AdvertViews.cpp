@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "ads/LocalAdsHost.h"
+#include "ads/OfferWallViews.h"
 #include "engine/Node.h"
 #include "engine/Template.h"
 #include "engine/Ui.h"
@@ -266,6 +267,7 @@ void RegisterAdsComponents() {
     RegisterComponent<AdvertView>("AdvertView");
     RegisterComponent<BannerAdView>("BannerAdView");
     RegisterComponent<AdNetworkHost>("AdNetworkHost");
+    RegisterOfferWallComponents();
 }
 
 }  // namespace bz

@@ -6,7 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include "ads/AdvertViews.h"
+#include "ads/LocalOfferWallHost.h"
 #include "ads/MainThreadDispatcher.h"
+#include "ads/OfferWallManager.h"
 #include "ads/TopOnAdManager.h"
 #include "ads/VideoLoadingManager.h"
 #include "engine/Assets.h"
@@ -72,9 +74,11 @@ LocalAdNetwork& ResetLocalAds(const LocalAdNetworkSettings& settings) {
 void ResetAdsState() {
     // The network first: its worker may still hold events for the listeners below.
     network.reset();
+    DropLocalWall();
     MainThreadDispatcher::Clear();
     VideoLoadingManager::Reset();
     TopOnAdManager::DestroyInstance();
+    OfferWallManager::Reset();
 }
 
 void AdNetworkHost::Update() {

@@ -78,6 +78,8 @@ void CraftingView::Load(TemplateReader& reader) {
     reader.Bind("_CurrSprite", _CurrSprite);
     reader.Bind("_NxtSprite", _NxtSprite);
     reader.Bind("_Shadow", _Shadow);
+    reader.Bind("_Preview", _Preview);
+    reader.Read("_ShadowFrame", _ShadowFrame);
     reader.Bind("_Progress", _Progress);
     reader.Bind("_ProgressStars", _ProgressStars);
     reader.Bind("_Mask", _Mask);
@@ -101,10 +103,7 @@ void CraftingView::Awake() {
     // The markers and the failure window talk to the window for its whole life.
     MessageBus& bus = MessageBus::Instance();
     collisionSub = bus.Subscribe<Messages::BalloonBarCollisionStatusChange>(
-        [this](const Messages::BalloonBarCollisionStatusChange& msg) {
-            isUnderCollision = msg.IsUnderCollision;
-            currSnappingIdx = msg.IsUnderCollision ? msg.SnappedIdx : 0;
-        });
+        [this](const Messages::BalloonBarCollisionStatusChange& msg) { OnMarkerTouch(msg); });
     resetSub = bus.Subscribe<Messages::BalloonGameReset>([this](const Messages::BalloonGameReset& msg) {
         if (msg.IsSkip) {
             PassLv();
@@ -112,6 +111,23 @@ void CraftingView::Awake() {
             Reset();
         }
     });
+}
+
+void CraftingView::OnMarkerTouch(const Messages::BalloonBarCollisionStatusChange& msg) {
+    // The newest marker reached wins. Leaving one while the balloon still lies on another falls
+    // back to that one: a marker drawn as touched always takes the release.
+    std::erase(touchedMarkers, msg.SnappedIdx);
+    if (msg.IsUnderCollision) {
+        touchedMarkers.push_back(msg.SnappedIdx);
+    }
+    isUnderCollision = !touchedMarkers.empty();
+    currSnappingIdx = isUnderCollision ? touchedMarkers.back() : 0;
+}
+
+void CraftingView::ClearTouches() {
+    touchedMarkers.clear();
+    isUnderCollision = false;
+    currSnappingIdx = 0;
 }
 
 void CraftingView::OnDestroy() {
@@ -179,6 +195,13 @@ void CraftingView::FitCamera() {
     if (_Figure) {
         _Figure->SetPosition(glm::vec3(centre, 0.0f));
     }
+    // The snapshot lies under the figure exactly: its world square seen through the camera.
+    if (_Shadow) {
+        Node& shadow = _Shadow->GetNode();
+        const glm::vec2 at = WorldToScreen(camera, glm::vec3(_ShadowFrame.x, _ShadowFrame.y, 0.0f));
+        shadow.SetPosition(glm::vec3(at, shadow.Position().z));
+        shadow.SetSizeDelta(glm::vec2(2.0f * _ShadowFrame.z * zoom));
+    }
 }
 
 void CraftingView::Tint(BalloonTemplate* piece) const {
@@ -233,6 +256,8 @@ void CraftingView::ShowLevelError(const std::string& message) {
     isLocked = true;
     SetActive(_ErrorPanel, true);
     SetText(_ErrorText, message);
+    // No drawing of a figure that cannot be folded.
+    SetActive(_Shadow ? &_Shadow->GetNode() : nullptr, false);
     // Nothing to retry, step back or skip: only the way home stays.
     SetActive(_BtnReset ? &_BtnReset->GetNode() : nullptr, false);
     SetActive(_BtnSkip ? &_BtnSkip->GetNode() : nullptr, false);
@@ -305,10 +330,9 @@ void CraftingView::Reset() {
     // Each undirected edge counts under the key of its first appearance.
     solutionDict = CountEdges(groupData.Solution);
 
-    currSnappingIdx = 0;
+    ClearTouches();
     lastSnappedIdx = groupData.Solution.front();
     segmentCount = 0;
-    isUnderCollision = false;
 
     Tint(_ActiveGroup->GenerateGroup(groupData));
     solutionList.push_back(lastSnappedIdx);
@@ -318,6 +342,8 @@ void CraftingView::Reset() {
 
 void CraftingView::UpdateAnchor(bool /*isHint*/) {
     DestroyChildren(_PointGroup);
+    // The old markers go without a word; the new ones report what the balloon lies on.
+    ClearTouches();
     if (!_PointGroup || lastSnappedIdx < 0 ||
         lastSnappedIdx >= static_cast<int32_t>(groupData.PointList.size())) {
         return;
@@ -386,6 +412,7 @@ void CraftingView::OnSnapped(Finger& finger) {
     }
     ui.Vibrate(Vibration::WEAK);
 
+    SettleProgress();
     const int prev = _Progress->GetScaleFilledIndex();
     solutionList.push_back(currSnappingIdx);
     ++segmentCount;
@@ -478,6 +505,14 @@ void CraftingView::UpdateProgress(int prevFilledIdx) {
             DoScale(*_ProgressStars[static_cast<size_t>(now)], 1.0f, 0.5f).SetEase(Ease::InElastic);
         }
     });
+}
+
+void CraftingView::SettleProgress() {
+    // A quick second fold lands before the bar has caught up: finish the first fill so its
+    // star is decided before the next one starts.
+    if (fillTween.IsPlaying()) {
+        fillTween.Complete();
+    }
 }
 
 bool CraftingView::CheckSegments() {
@@ -583,6 +618,7 @@ void CraftingView::OnStepBackBtnClick() {
     if (isLocked || !_Progress) {
         return;
     }
+    SettleProgress();
     const int prev = _Progress->GetScaleFilledIndex();
     if (_StepBackAttention) {
         _StepBackAttention->Rewind();
@@ -643,15 +679,23 @@ void CraftingView::UpdateSprite() {
             ScreenUtils::SetSprite(_NxtSprite, ScreenUtils::TableSprite(next->shadow));
         }
     }
-    if (_Shadow && current) {
-        std::optional<Sprite> picture = ResourcePool::Instance().GetRawSpriteItem(
-            "Snapshot/", current->json);
-        // No picture yet: the preview frame goes too rather than stand empty.
-        Node* frame = _Shadow->GetNode().Parent();
-        SetActive(frame && frame != &GetNode() ? frame : &_Shadow->GetNode(), picture.has_value());
-        if (picture) {
-            _Shadow->sprite = picture->ref;
+    std::optional<Sprite> picture;
+    if (current) {
+        picture = ResourcePool::Instance().GetRawSpriteItem("Snapshot/", current->json);
+    }
+    for (Image* image : {_Shadow, _Preview}) {
+        if (!image) {
+            continue;
         }
+        image->GetNode().SetActive(picture.has_value());
+        if (picture) {
+            image->sprite = picture->ref;
+        }
+    }
+    // No picture: the preview frame goes too rather than stand empty.
+    if (_Preview) {
+        Node* frame = _Preview->GetNode().Parent();
+        SetActive(frame && frame != &GetNode() ? frame : nullptr, picture.has_value());
     }
 }
 

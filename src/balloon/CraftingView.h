@@ -12,6 +12,7 @@
 #include "engine/Signal.h"
 #include "rules/MessageBus.h"
 #include "engine/Tween.h"
+#include "rules/Messages.h"
 #include "shell/GuiWindow.h"
 #include "tables/AnimalCSVAutoModel.h"
 
@@ -51,7 +52,12 @@ public:
     Image* _PrevSprite = nullptr;
     Image* _CurrSprite = nullptr;
     Image* _NxtSprite = nullptr;
+    // The snapshot, faint on the board under the figure it pictures (the drawing to fold along),
+    // and small in the corner preview.
     Image* _Shadow = nullptr;
+    Image* _Preview = nullptr;
+    // The world square the snapshot pictures: centre x, centre y, half its side.
+    glm::vec3 _ShadowFrame{0.0f, -80.0f, 560.0f};
     CraftingProgress* _Progress = nullptr;
     std::vector<Node*> _ProgressStars;
     CanvasGroup* _Mask = nullptr;
@@ -79,6 +85,8 @@ public:
     bool isLocked = true;
     bool isHolding = false;
     bool isSegmentCheckFailed = false;
+    // The markers the free balloon lies on, in the order it reached them.
+    std::vector<int32_t> touchedMarkers;
 
     void Reset();
     void UpdateAnchor(bool isHint);
@@ -110,6 +118,9 @@ public:
     void Load(TemplateReader& reader) override;
 
 private:
+    void OnMarkerTouch(const Messages::BalloonBarCollisionStatusChange& msg);
+    void ClearTouches();
+    void SettleProgress();
     void ShowLevelError(const std::string& message);
     // Gives a piece the rubber colour of the animal being made.
     void Tint(BalloonTemplate* piece) const;

@@ -10,6 +10,7 @@
 #include "engine/Ui.h"
 #include "engine/fx/ParticleSystem.h"
 #include "islands/IslandViewUtils.h"
+#include "islands/StageReveal.h"
 #include "numbers/NumberLocale.h"
 #include "persistence/AdsDataCollection.h"
 #include "persistence/CommonDataCollection.h"
@@ -97,7 +98,7 @@ void BuildingView::UpdateView() {
     }
     SetText(_ProgressDesc, atMax ? std::string(MAX_TEXT) : fmt::format("{}/{}", d.Level, target));
     if (_Progress) {
-        _Progress->UpdateFill(target > 0 ? static_cast<float>(d.Level) / target : 1.0f);
+        _Progress->UpdateFill(atMax || target <= 0 ? 1.0f : static_cast<float>(d.Level) / target);
     }
     if (_ProgressFiller) {
         _ProgressFiller->sprite =
@@ -146,7 +147,12 @@ void BuildingView::OnBtnUpgradeClick() {
     if (buildings.IsMaxLevel(buildingId)) {
         return;  // nothing left to buy: no toast about gems
     }
+    const int32_t stageBefore = buildings.GetBuildingData(buildingId).Stage;
     if (buildings.UpgradeBuilding(buildingId)) {
+        const BuildingData after = buildings.GetBuildingData(buildingId);
+        if (after.Stage != stageBefore) {
+            ShowStageReveal(buildingId, after);
+        }
         if (_ProgressLight) {
             _ProgressLight->alpha = 0.0f;
             Sequence flash = NewSequence(_ProgressLight->GetNode());
@@ -164,6 +170,17 @@ void BuildingView::OnBtnUpgradeClick() {
         AdsService().ShowInterstitial(INTER_PLACEMENT);
     }
     UIManager::Instance().ShowToast(ToastID::NO_GEMS);
+}
+
+void BuildingView::ShowStageReveal(int32_t buildingId, const BuildingData& data) {
+    const BuildingCSVAutoModel* found = BuildingDataManager::Instance().FindBuilding(buildingId);
+    if (!found || data.Stage < 0 || data.Stage >= static_cast<int>(found->icon.size())) {
+        return;
+    }
+    const BuildingCSVAutoModel& row = *found;
+    StageReveal::Show(GetNode(),
+                      SpriteRef{"IslandSpriteAtlas", row.icon[static_cast<size_t>(data.Stage)]},
+                      row.name, fmt::format("Lv.{}", data.Level));
 }
 
 void BuildingView::Load(TemplateReader& reader) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "persistence/Records.h"
 #include "rules/MessageBus.h"
 #include "rules/Messages.h"
 #include "shell/GuiWindow.h"
@@ -49,6 +50,8 @@ public:
     void OnBtnUpgradeClick();
     void OnBtnSelectClick();
     void OnResidentChanged(const Messages::PlanetResidentChange& msg);
+    // A new stage: the full-screen reveal of the new building.
+    void ShowStageReveal(int32_t buildingId, const BuildingData& data);
 
     // "{0:N0}": whole number with group separators.
     static std::string FormatN0(int64_t value);

@@ -13,6 +13,7 @@ const bool kForgetsDomainScores = (AddProcessReset(&kForgetsDomainScores,
                                                        LoginRequest::ResetDomainScores();
                                                        ExchangeRequest::ResetDomainScores();
                                                        UserActiveRequest::ResetDomainScores();
+                                                       TokensRequest::ResetDomainScores();
                                                    }),
                                    true);
 

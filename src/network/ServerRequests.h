@@ -1,4 +1,4 @@
-// The game server's three calls: operation (route and method) and body of each.
+// The game server's calls: operation (route and method) and body of each.
 #pragma once
 
 #include <cstdint>
@@ -62,8 +62,19 @@ public:
 
 class UserActiveRequestOutput final : public RequestOutput {};
 
+// The user's token balance as the server has it now: offers credited since the login show
+// without logging in again. Bearer session token, no body.
+class TokensOperation final : public RequestOperation {
+public:
+    std::string Route() const override { return "/protected/kv_game_acts/zorvik_arena/tokens"; }
+    bz::Method Method() const override { return bz::Method::Get; }
+};
+
+class TokensRequestInput final : public RequestInput {};
+
 using LoginRequest = ClientBaseRequest<LoginRequestOperation, LoginRequestInput, RequestOutput>;
 using ExchangeRequest = ClientBaseRequest<ExchangeOperation, ExchangeRequestInput, RequestOutput>;
+using TokensRequest = ClientBaseRequest<TokensOperation, TokensRequestInput, RequestOutput>;
 using UserActiveRequest =
     ClientBaseRequest<UserActiveOperation, UserActiveRequestInput, UserActiveRequestOutput>;
 

@@ -1,5 +1,6 @@
 #include "numbers/Timer.h"
 
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -26,12 +27,16 @@ void Call(const TimerEvent& event) {
 
 }  // namespace
 
+int64_t Timer::Micros(float seconds) {
+    return std::llround(static_cast<double>(seconds) * 1e6);
+}
+
 TimerStep Timer::AddInterval(float dt) {
-    currentTime += dt;
-    if (currentTime < _Delay) {
+    currentTime += Micros(dt);
+    if (currentTime < Micros(_Delay)) {
         return TimerStep::None;
     }
-    if (currentTime - lastTime < _Interval) {
+    if (currentTime - lastTime < Micros(_Interval)) {
         return TimerStep::None;
     }
     deltaTime = currentTime - lastTime;
@@ -93,10 +98,10 @@ void Timer::SwitchOff() {
 }
 
 void Timer::Reset() {
-    currentTime = 0.0f;
+    currentTime = 0;
     currentCount = 0;
-    lastTime = 0.0f;
-    deltaTime = 0.0f;
+    lastTime = 0;
+    deltaTime = 0;
 }
 
 void Timer::Restart() {

@@ -48,7 +48,9 @@ public:
     // One fixed step of the engine: AddInterval(dt) while running, nothing otherwise.
     TimerStep FixedStep(float dt) { return running ? AddInterval(dt) : TimerStep::None; }
 
-    // At most one tick per call; time beyond the interval is not carried over.
+    // At most one tick per call; time beyond the interval is not carried over. Time is counted
+    // in whole microseconds so that fifty 0.02 s steps make exactly one second (float sums of
+    // 0.02 drift to a tick every 1.02 s).
     TimerStep AddInterval(float dt);
 
     void SwitchOn();
@@ -63,10 +65,10 @@ public:
     void Reset();
     void Restart();
 
-    float DeltaTime() const { return deltaTime; }
-    float CurrentTime() const { return currentTime; }
+    float DeltaTime() const { return static_cast<float>(deltaTime * 1e-6); }
+    float CurrentTime() const { return static_cast<float>(currentTime * 1e-6); }
     int32_t CurrentCount() const { return currentCount; }
-    float LastTime() const { return lastTime; }
+    float LastTime() const { return static_cast<float>(lastTime * 1e-6); }
 
 protected:
     // Called once when the last tick asks for removal (also reported as TimerStep::Remove).
@@ -74,15 +76,17 @@ protected:
     virtual void OnRemoveRequested() {}
 
 private:
+    static int64_t Micros(float seconds);
     void Run() {
         _AutoStart = true;
         running = true;
     }
 
-    float currentTime = 0.0f;
+    // Microseconds.
+    int64_t currentTime = 0;
     int32_t currentCount = 0;
-    float lastTime = 0.0f;
-    float deltaTime = 0.0f;
+    int64_t lastTime = 0;
+    int64_t deltaTime = 0;
     bool running = false;
 };
 

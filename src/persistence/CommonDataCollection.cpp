@@ -139,12 +139,14 @@ void CommonDataCollection::SetGridsCount(int32_t value) {
 }
 
 BigNumber CommonDataCollection::Coins() {
-    // Through the five-character text: what comes back is the truncated value.
+    // Older saves hold the five-character text; the same parse reads both forms.
     return BigNumber::Parse(Collection().GetValue(CommonDataKey::Coins, std::string("0")));
 }
 
 void CommonDataCollection::SetCoins(const BigNumber& value) {
-    Collection().SetValue(CommonDataKey::Coins, value.ToString());
+    // A long text, not the five-character display form: at 10K coins the short form drops
+    // every gain below 10 coins, so income would vanish.
+    Collection().SetValue(CommonDataKey::Coins, value.ToString(kStoredCoinCharacters));
     Collection().Save();
 }
 

@@ -51,6 +51,8 @@ public:
     static void SetQuizCount(int32_t value);
     static int32_t GridsCount();
     static void SetGridsCount(int32_t value);
+    // Mantissa characters of the stored coin text: exact for every gain a player can see.
+    static constexpr int kStoredCoinCharacters = 40;
     static BigNumber Coins();
     static void SetCoins(const BigNumber& value);
     static int32_t Gems();

@@ -7,6 +7,7 @@
 #include "numbers/Clock.h"
 #include "numbers/LanguageUtils.h"
 #include "numbers/ProcessState.h"
+#include "platform/AndroidToolHelper.h"
 #include "platform/DesktopFacts.h"
 
 namespace bz {
@@ -26,26 +27,14 @@ int64_t YearStartSeconds(int year) {
 }  // namespace
 
 std::string CountryFromLocaleName(const std::string& locale) {
-    size_t start = locale.find_first_of("_-");
-    if (start == std::string::npos) {
-        return "";
-    }
-    std::string country;
-    for (size_t i = start + 1;
-         i < locale.size() && std::isalpha(static_cast<unsigned char>(locale[i])); ++i) {
-        country.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(locale[i]))));
-    }
-    // A script subtag ("zh-Hant-TW") is four letters; the region follows it.
-    if (country.size() == 4) {
-        return CountryFromLocaleName(locale.substr(start + 1));
-    }
-    return country.size() == 2 ? country : "";
+    return PlatformUtils::CountryOfLocale(locale);
 }
 
 DesktopDeviceFacts::DesktopDeviceFacts()
     : appPkg_(kAppPackage), appVersion_(BZ_APP_VERSION) {
     std::string locale = DesktopEnvironment({"LC_ALL", "LC_MESSAGES", "LANG"});
-    country_ = CountryFromLocaleName(locale);
+    // The phone utility class's answer: the locale's country, "CN" when none can be read.
+    country_ = PlatformUtils::AndroidToolHelper::GetCountry();
     language_ =
         LanguageUtils::Get2LetterISOCodeFromSystemLanguage(LanguageUtils::FromLocaleName(locale));
     if (const DesktopSystem system = ReadDesktopSystem(); system.known) {

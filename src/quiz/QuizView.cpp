@@ -64,7 +64,11 @@ const AnimalCSVAutoModel* FindAnimalRow(int32_t level) {
 // The last animal level of the table: an upgraded reward never points past it.
 int32_t TopAnimalLevel() {
     const auto& animals = AutoCsvReaderManager::Instance().AnimalCSVAutoModelDic();
-    return animals.empty() ? 1 : animals.rbegin()->first;
+    int32_t top = 1;
+    for (const auto& [level, row] : animals) {
+        top = std::max(top, level);
+    }
+    return top;
 }
 
 // A picture with its text as first child, as the claim panel's rewards are laid out.

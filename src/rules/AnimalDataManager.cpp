@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 #include <string>
@@ -97,6 +98,11 @@ void AnimalDataManager::SaveData() {
     MergeDataCollection::Instance().Save();
 }
 
+BigNumber AnimalDataManager::WholeCoins(const BigNumber& value) {
+    const BigDecimal half(mpz_class(value.IsNegative() ? -5 : 5), 1);
+    return BigNumber(BigDecimal((value.ToDecimal() + half).GetWholePart()), 0);
+}
+
 int32_t AnimalDataManager::GetPurchaseCount(int32_t animalId) const {
     return MergeCountDataCollection::Instance().GetIfContains(std::to_string(animalId), 0);
 }
@@ -105,7 +111,14 @@ BigNumber AnimalDataManager::GetCoinPrice(int32_t animalId) const {
     const AnimalCSVAutoModel& row = AnimalRow(animalId);
     const float n = static_cast<float>(GetPurchaseCount(animalId));
     const float factor = row.price_coeff * n + 1.0f;
-    return row.price * static_cast<double>(factor);
+    // The ANIMAL_DISCOUNT bonus takes its share off; never the whole price.
+    PlayerDataManager& player = PlayerDataManager::Instance();
+    const double discount = std::clamp(
+        static_cast<double>(
+            player.GetUpgradeMultiplier(ANIMAL_DISCOUNT, player.GetBuffLevel(ANIMAL_DISCOUNT))),
+        0.0, 0.9);
+    // The float factor leaves prices like 454.99997 for 455: charge and show whole coins.
+    return WholeCoins(row.price * (static_cast<double>(factor) * (1.0 - discount)));
 }
 
 BigNumber AnimalDataManager::BaseCoinsPerTap() const {
@@ -333,6 +346,14 @@ MergeAnimalBtnStatus AnimalDataManager::GetBtnStatus(MergeAnimalBtnType type,
     return GetBtnStatus(type, buttonLevel, CommonDataCollection::GameUnlockLv());
 }
 
+namespace {
+// A purchase that cannot be done says why, with a soft no.
+void Refuse(std::string_view toast) {
+    SoundService().PlayEffect(Effects::REFUSE);
+    ToastService().ShowToast(toast);
+}
+}  // namespace
+
 void AnimalDataManager::GiveAnimal(int32_t level) {
     MergeCountDataCollection::Instance().Set(std::to_string(level), GetPurchaseCount(level) + 1);
     DropPetData(level);
@@ -342,10 +363,20 @@ BuyAnimalResult AnimalDataManager::BuyAnimal(int32_t focusLv, std::function<void
     const int32_t u = CommonDataCollection::GameUnlockLv();
     const BigNumber price = GetCoinPrice(focusLv);
     const int32_t gems = Settings().animal_gem_cost;
+    // Refused before anything is paid or asked: there would be no pit for the animal.
+    if (FirstFreePit() < 0) {
+        Refuse(RuleToasts::BoardFull);
+        return BuyAnimalResult::BoardFull;
+    }
     // The price, the animal and the purchase count are saved as one.
     StoreBatch batch;
     auto give = [this, focusLv, onGiven] {
         StoreBatch given;
+        if (FirstFreePit() < 0) {
+            // The board filled up while a video played: nothing to count.
+            Refuse(RuleToasts::BoardFull);
+            return;
+        }
         GiveAnimal(focusLv);
         SaveData();
         MergeCountDataCollection::Instance().Save();
@@ -362,7 +393,7 @@ BuyAnimalResult AnimalDataManager::BuyAnimal(int32_t focusLv, std::function<void
         }
         if (focusLv <= u - 2) {
             if (!CurrencyDataManager::Instance().GemsChange(gems, true)) {
-                ToastService().ShowToast(RuleToasts::NotEnoughGems);
+                Refuse(RuleToasts::NotEnoughGems);
                 return BuyAnimalResult::NotEnoughGems;
             }
             give();
@@ -380,7 +411,7 @@ BuyAnimalResult AnimalDataManager::BuyAnimal(int32_t focusLv, std::function<void
             give();
             return BuyAnimalResult::GivenForInterstitial;
         }
-        ToastService().ShowToast(RuleToasts::NotEnoughCoins);
+        Refuse(RuleToasts::NotEnoughCoins);
         return BuyAnimalResult::NotEnoughCoins;
     }
     give();

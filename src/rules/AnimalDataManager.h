@@ -33,6 +33,8 @@ enum class BuyAnimalResult {
     VideoRequested,
     NotEnoughCoins,
     NotEnoughGems,
+    // No free pit: refused before paying.
+    BoardFull,
 };
 
 // What dropping a dragged animal from a source pit onto a target does.
@@ -61,7 +63,9 @@ public:
     void InitPitData();
     void SaveData();
 
+    // Rounded to the nearest whole coin.
     BigNumber GetCoinPrice(int32_t animalId) const;
+    static BigNumber WholeCoins(const BigNumber& value);
     int32_t GetPurchaseCount(int32_t animalId) const;
     BigNumber BaseCoinsPerTap() const;
     BigNumber BaseCoinsPerSec() const;

@@ -25,6 +25,11 @@ enum class Effects : int {
     BALLOON_POP_UP = 11,
     BUILDING_COMPLETE = 12,
     RECYCLE_ANIMAL = 13,
+    ANIMAL_DROP = 14,   // a bought animal lands on the board
+    REFUSE = 15,        // a soft no: a purchase or move that cannot be done
+    MERGE_RISE_1 = 16,  // quick merges in a row, each a step higher
+    MERGE_RISE_2 = 17,
+    MERGE_RISE_3 = 18,
 };
 
 // Every effect with its clip: the file of that name in the effects folder (Audio/Effects/).
@@ -47,6 +52,11 @@ inline constexpr EffectClip kEffectClips[] = {
     {Effects::BALLOON_POP_UP, "BALLOON_POP_UP"},
     {Effects::BUILDING_COMPLETE, "BUILDING_COMPLETE"},
     {Effects::RECYCLE_ANIMAL, "RECYCLE_ANIMAL"},
+    {Effects::ANIMAL_DROP, "ANIMAL_DROP"},
+    {Effects::REFUSE, "REFUSE"},
+    {Effects::MERGE_RISE_1, "MERGE_RISE_1"},
+    {Effects::MERGE_RISE_2, "MERGE_RISE_2"},
+    {Effects::MERGE_RISE_3, "MERGE_RISE_3"},
 };
 
 // Windows: opening, closing, asking, and the cloud transition between screens.
@@ -143,6 +153,7 @@ namespace RuleToasts {
 inline constexpr std::string_view NoAds = ToastID::NO_ADS;
 inline constexpr std::string_view NotEnoughCoins = ToastID::NO_COINS;
 inline constexpr std::string_view NotEnoughGems = ToastID::NO_GEMS;
+inline constexpr std::string_view BoardFull = ToastID::BOARD_FULL;
 }  // namespace RuleToasts
 
 }  // namespace bz

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include <spdlog/spdlog.h>
+
 #include "numbers/Clock.h"
 #include "numbers/RandomUtils.h"
 #include "numbers/TimeUtils.h"
@@ -58,17 +60,20 @@ std::optional<PropInfo> FindProp(int32_t propItemId) {
 }  // namespace
 
 BigNumber PlayerDataManager::TapCoins() const {
-    const double m = IsPropActive(TAP_REVENUE) ? Settings().click_booster_mutiplier : 1.0;
-    return AnimalDataManager::Instance().BaseCoinsPerTap() * m;
+    const double boost = IsPropActive(TAP_REVENUE) ? Settings().click_booster_mutiplier : 1.0;
+    const double bonus = GetUpgradeMultiplier(TAP_COINS, GetBuffLevel(TAP_COINS));
+    return AnimalDataManager::Instance().BaseCoinsPerTap() * (boost * bonus);
 }
 
 BigNumber PlayerDataManager::CriticalTapCoins() const {
-    return TapCoins();
+    return TapCoins() *
+           static_cast<double>(GetUpgradeMultiplier(CRITICAL_COINS, GetBuffLevel(CRITICAL_COINS)));
 }
 
 BigNumber PlayerDataManager::IdleCoins() const {
-    const double m = IsPropActive(IDLE_REVENUE) ? Settings().timewarp_mutiplier : 1.0;
-    return AnimalDataManager::Instance().BaseCoinsPerSec() * m;
+    const double boost = IsPropActive(IDLE_REVENUE) ? Settings().timewarp_mutiplier : 1.0;
+    const double bonus = GetUpgradeMultiplier(IDLE_COINS, GetBuffLevel(IDLE_COINS));
+    return AnimalDataManager::Instance().BaseCoinsPerSec() * (boost * bonus);
 }
 
 float PlayerDataManager::CriticalRatio() const {
@@ -145,7 +150,43 @@ void PlayerDataManager::AddPlayerExp(int64_t exp) {
     MessageBus::Instance().Publish<Messages::PlayerExpChange>();
 }
 
+void PlayerDataManager::CheckClock() const {
+    const int64_t now = Now();
+    const int64_t latest =
+        std::max(latestSeenUtc, CommonDataCollection::LastServerTimestampMS() / 1000);
+    if (latest > 0 && now < latest) {
+        const int64_t back = latest - now;
+        spdlog::warn("device clock moved back {} s: boosts and free coins keep their time left",
+                     back);
+        for (int32_t id : {AUTO_MERGE, AUTO_TAP, TAP_REVENUE, IDLE_REVENUE}) {
+            const auto prop = FindProp(id);
+            if (prop->start() > 0) {
+                prop->setStart(prop->start() - back);
+            }
+        }
+        if (CommonDataCollection::FreeCoinsTimestamp() > 0) {
+            CommonDataCollection::SetFreeCoinsTimestamp(CommonDataCollection::FreeCoinsTimestamp() -
+                                                        back);
+        }
+    }
+    latestSeenUtc = now;
+    // A start still in the future (the clock went back before this run) restarts at now: the
+    // time left is then at most the full duration.
+    for (int32_t id : {AUTO_MERGE, AUTO_TAP, TAP_REVENUE, IDLE_REVENUE}) {
+        const auto prop = FindProp(id);
+        if (prop->start() > now) {
+            spdlog::warn("boost {} started in the future ({} s ahead): restarted at now", id,
+                         prop->start() - now);
+            prop->setStart(now);
+        }
+    }
+    if (CommonDataCollection::FreeCoinsTimestamp() > now) {
+        CommonDataCollection::SetFreeCoinsTimestamp(now);
+    }
+}
+
 int64_t PlayerDataManager::FreeCoinsCountDown() {
+    CheckClock();
     const int64_t now = Now();
     if (CommonDataCollection::FreeCoinsTimestamp() == 0) {
         CommonDataCollection::SetFreeCoinsTimestamp(now);
@@ -161,14 +202,22 @@ void PlayerDataManager::UpdateFreeCoins() {
     }
 }
 
+BigNumber PlayerDataManager::FreeCoinsAmount() const {
+    return AnimalDataManager::Instance().BaseCoinsPerSec() *
+           static_cast<double>(CommonDataCollection::FreeCoinsCount()) *
+           static_cast<double>(Settings().free_coin_mutiplier);
+}
+
 bool PlayerDataManager::ClaimFreeCoins() {
     const int32_t count = CommonDataCollection::FreeCoinsCount();
     if (count <= 0) {
         return false;
     }
-    const BigNumber coins = AnimalDataManager::Instance().BaseCoinsPerSec() *
-                            static_cast<double>(count) *
-                            static_cast<double>(Settings().free_coin_mutiplier);
+    const BigNumber coins = FreeCoinsAmount();
+    if (!coins.IsPositive()) {
+        // Without residents there is no income: the stock waits for one.
+        return false;
+    }
     CurrencyDataManager::Instance().CoinsChange(coins, false);
     CommonDataCollection::SetFreeCoinsCount(0);
     return true;
@@ -200,17 +249,29 @@ void PlayerDataManager::UpdateFreeGems() {
 
 int64_t PlayerDataManager::GetPropActiveDuration(int32_t propItemId) const {
     const auto prop = FindProp(propItemId);
-    return prop ? Now() - prop->start() : 0;
+    if (!prop) {
+        return 0;
+    }
+    CheckClock();
+    return Now() - prop->start();
 }
 
 bool PlayerDataManager::IsPropActive(int32_t propItemId) const {
     const auto prop = FindProp(propItemId);
-    return prop && prop->duration >= Now() - prop->start();
+    if (!prop) {
+        return false;
+    }
+    CheckClock();
+    return prop->duration >= Now() - prop->start();
 }
 
 int64_t PlayerDataManager::GetPropActiveCountdown(int32_t propItemId) const {
     const auto prop = FindProp(propItemId);
-    return prop ? prop->duration - (Now() - prop->start()) : 0;
+    if (!prop) {
+        return 0;
+    }
+    CheckClock();
+    return std::min<int64_t>(prop->duration, prop->duration - (Now() - prop->start()));
 }
 
 bool PlayerDataManager::ActivateProp(int32_t propItemId) {
@@ -219,6 +280,7 @@ bool PlayerDataManager::ActivateProp(int32_t propItemId) {
         return false;
     }
     // A new activation restarts the full duration.
+    CheckClock();
     prop->setStart(Now());
     return true;
 }

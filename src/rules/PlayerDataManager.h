@@ -34,9 +34,9 @@ enum LevelUpItem : int32_t {
 
 class PlayerDataManager final : public Singleton<PlayerDataManager> {
 public:
-    // Revenue.
+    // Revenue, with the bonuses bought for gems: TAP_COINS and IDLE_COINS multiply the tap and
+    // per-second income, CRITICAL_COINS is the factor of a critical tap.
     BigNumber TapCoins() const;
-    // A critical tap is shown differently but pays the ordinary amount.
     BigNumber CriticalTapCoins() const;
     BigNumber IdleCoins() const;
     float CriticalRatio() const;
@@ -57,6 +57,9 @@ public:
     // Free coins.
     int64_t FreeCoinsCountDown();
     void UpdateFreeCoins();
+    // What a claim would pay now: income per second x waiting units x the factor.
+    BigNumber FreeCoinsAmount() const;
+    // False, keeping the stock, when nothing waits or the claim would pay nothing (no income).
     bool ClaimFreeCoins();
 
     // Free gems.
@@ -69,6 +72,11 @@ public:
     int64_t GetPropActiveDuration(int32_t propItemId) const;
     int64_t GetPropActiveCountdown(int32_t propItemId) const;
     bool ActivateProp(int32_t propItemId);
+
+    // Checks the device clock against the latest time seen (and the login's server time): a
+    // clock moved back is logged and counts as no time passed, so the boosts' and the
+    // free-coins' start times move back with it. Called before every reading of them.
+    void CheckClock() const;
 
     // The box reward handed from the board to the quiz (the record type has the name
     // the property would have, hence Get/Set).
@@ -101,6 +109,8 @@ private:
 
     std::optional<bz::MergeBoxRewardData> mergeBoxRewardData;
     float staticInterDelta = 0.0f;
+    // Latest UTC second seen by CheckClock; 0 before the first reading.
+    mutable int64_t latestSeenUtc = 0;
     // 0: not decided in this run, 1: decided, 2: due.
     int shouldOpenOfflineView = 0;
 };

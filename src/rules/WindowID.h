@@ -28,6 +28,8 @@ public:
     static constexpr const char* ReviewDialogView = "ReviewDialogView";
     static constexpr const char* DetectionView = "DetectionView";
     static constexpr const char* StarExchangeView = "StarExchangeView";
+    // The desktop's local offer wall.
+    static constexpr const char* OfferWallView = "OfferWallView";
     static constexpr const char* OfflineView = "OfflineView";
     static constexpr const char* SceneryView = "SceneryView";
     static constexpr const char* BuildingView = "BuildingView";
@@ -64,6 +66,11 @@ public:
     static constexpr const char* CONTENT_COPIED = "Contents has been successfully copied!";
     static constexpr const char* NETWORK_ERROR =
         "A network error occurred, please retry a moment later!";
+    static constexpr const char* BACK_TO_MAIN_SCREENS =
+        "That screen could not open. Back to your island!";
+    static constexpr const char* NO_INCOME_FOR_FREE_COINS =
+        "Free coins pay your income per second: assign a resident first!";
+    static constexpr const char* BOARD_FULL = "The board is full! Merge or recycle first.";
     // Format strings: {0}, {1} are filled in where the toast is shown.
     static constexpr const char* GEMS_CLAIMED = "You have claimed {0} gems";
     static constexpr const char* COINS_CLAIMED = "You have claimed {0} coins";
@@ -71,7 +78,6 @@ public:
     static constexpr const char* RESIDENT_INCOME = "Coins Per Tap ↑: {0}  Coins Per Sec ↑: {1}";
     static constexpr const char* EXCHANGE_MINIMUM = "You need a minimum of {0} gems to exchange!";
     static constexpr const char* EXCHANGE_CLAIMED = "You have claimed {0} gems!";
-    static constexpr const char* EXCHANGE_NOT_YET = "The gem exchange is not available yet.";
     static constexpr const char* SAVE_COPIED = "Save copied to the clipboard and to the backup file.";
     static constexpr const char* SAVE_COPIED_NO_FILE =
         "Save copied to the clipboard (the backup file could not be written).";

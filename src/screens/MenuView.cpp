@@ -3,8 +3,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "ads/VideoLoadingManager.h"
+#include "engine/Ease.h"
 #include "engine/Node.h"
 #include "engine/Template.h"
 #include "engine/TimerComponent.h"
@@ -18,6 +20,7 @@
 #include "rules/MessageBus.h"
 #include "rules/Messages.h"
 #include "rules/PlayerDataManager.h"
+#include "screens/BoardFeel.h"
 #include "screens/ScreenUtils.h"
 #include "shell/FloatingText.h"
 #include "shell/UIManager.h"
@@ -132,12 +135,70 @@ void MenuView::OnTimerUpdate(Timer&) {
 
 void MenuView::UpdateView() {
     PlayerDataManager& player = PlayerDataManager::Instance();
-    SetText(_CoinsNum, NumberText::Coins(CommonDataCollection::Coins()));
-    SetText(_GemsNum, std::to_string(CommonDataCollection::Gems()));
+    RollBalances();
     SetText(_CoinsPerTap, NumberText::Coins(player.TapCoins()));
     SetText(_CoinsPerSec, fmt::format("{0}/s", NumberText::Coins(player.IdleCoins())));
     UpdateFreeCoins();
     SetActive(_BtnFreeGems, player.IsFreeGemsAvailable());
+}
+
+void MenuView::FlyGems(glm::vec3 from, int32_t gems) {
+    if (!_GemsNum || gems <= 0) {
+        return;
+    }
+    Ref<MenuView> self(this);
+    BoardFeel::FlyTo(GetNode(), from, _GemsNum->GetNode().Position(),
+                     ScreenUtils::AtlasSprite("CommonAtlas", "particle_gem"),
+                     std::clamp(gems / 2, 4, 10), [self] {
+                         if (self.Valid()) {
+                             BoardFeel::Punch(self->_GemsNum->GetNode(), 1.35f, 0.3f);
+                             Play(self->_GemsCollect);
+                         }
+                     });
+}
+
+void MenuView::RollBalances() {
+    const BigNumber coins = CommonDataCollection::Coins();
+    const int64_t gems = CommonDataCollection::Gems();
+    if (!balancesShown) {
+        // The first look shows the balances as they are.
+        balancesShown = true;
+        shownCoins = coinsTo = coins;
+        shownGems = gemsTo = gems;
+        SetText(_CoinsNum, NumberText::Coins(coins));
+        SetText(_GemsNum, std::to_string(gems));
+        return;
+    }
+    if (coins.CompareTo(coinsTo) == 0 && gems == gemsTo) {
+        if (!roll.IsPlaying()) {
+            // Same balances, maybe another number style.
+            SetText(_CoinsNum, NumberText::Coins(coins));
+            SetText(_GemsNum, std::to_string(gems));
+        }
+        return;
+    }
+    roll.Kill();
+    const BigNumber coinsFrom = shownCoins;
+    const int64_t gemsFrom = shownGems;
+    coinsTo = coins;
+    gemsTo = gems;
+    const BigNumber coinStep = coins - coinsFrom;
+    Ref<MenuView> self(this);
+    roll = DoValue(GetNode(), 0.0f, 1.0f, kRollSeconds, [self, coinsFrom, coinStep, gemsFrom](
+                                                             float t) {
+               if (!self.Valid()) {
+                   return;
+               }
+               MenuView& view = *self.Get();
+               view.shownCoins = t >= 1.0f ? view.coinsTo : coinsFrom + coinStep.Multiply(t);
+               view.shownGems = t >= 1.0f ? view.gemsTo
+                                          : gemsFrom + static_cast<int64_t>(std::llround(
+                                                           static_cast<double>(view.gemsTo -
+                                                                               gemsFrom) *
+                                                           t));
+               SetText(view._CoinsNum, NumberText::Coins(view.shownCoins));
+               SetText(view._GemsNum, std::to_string(view.shownGems));
+           }).SetEase(Ease::OutCubic);
 }
 
 void MenuView::UpdatePlayerLv() {
@@ -229,11 +290,11 @@ void MenuView::OnBtnFreeGemsClick() {
 
 void MenuView::OnBtnFreeCoinsClick() {
     ScreenUtils::DesignEvent("Main_Free_Coins", "Click");
-    const BigNumber amount = AnimalDataManager::Instance().BaseCoinsPerSec() *
-                             static_cast<double>(CommonDataCollection::FreeCoinsCount()) *
-                             static_cast<double>(Settings().free_coin_mutiplier);
+    const BigNumber amount = PlayerDataManager::Instance().FreeCoinsAmount();
     if (!PlayerDataManager::Instance().ClaimFreeCoins()) {
-        UIManager::Instance().ShowToast(ToastID::INVALID_OPERATION);
+        UIManager::Instance().ShowToast(CommonDataCollection::FreeCoinsCount() > 0
+                                            ? ToastID::NO_INCOME_FOR_FREE_COINS
+                                            : ToastID::INVALID_OPERATION);
         return;
     }
     SoundService().PlayEffect(Effects::COIN_RAIN);

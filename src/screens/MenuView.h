@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "engine/Tween.h"
+#include "numbers/BigNumber.h"
 #include "rules/MessageBus.h"
 #include "shell/GuiWindow.h"
 
@@ -62,10 +64,25 @@ public:
     void OnWindowClose() override;
     void Load(TemplateReader& reader) override;
 
+    // Gems won elsewhere (a level-up) fly from a world point into the gem counter.
+    void FlyGems(glm::vec3 from, int32_t gems);
+
+    // How long a balance takes to roll up (or down) to its new value.
+    static constexpr float kRollSeconds = 0.4f;
+
 private:
     BusSubscription currencySub;
     BusSubscription expSub;
     void PlayBoostVideo(const char* designAction, const char* placement, int32_t propId);
+    // Rolls the shown coins and gems from what they show now to the stored balances.
+    void RollBalances();
+
+    BigNumber shownCoins;
+    BigNumber coinsTo;
+    int64_t shownGems = 0;
+    int64_t gemsTo = 0;
+    bool balancesShown = false;
+    Tween roll;
 };
 
 }  // namespace bz

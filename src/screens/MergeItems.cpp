@@ -152,7 +152,7 @@ void PetItem::OnBeginDrag(PointerEventData& event) {
     }
     dragging = true;
     if (mergeView) {
-        mergeView->OnDragStart();
+        mergeView->OnDragStart(this);
     }
     ChangeParent(*container, glm::vec3(event.position, 0.0f));
 }

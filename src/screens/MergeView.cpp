@@ -1,8 +1,10 @@
 #include "screens/MergeView.h"
 
+#include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
 #include "ads/AdsServices.h"
+#include "engine/Ease.h"
 #include "engine/Node.h"
 #include "engine/Template.h"
 #include "engine/TimerComponent.h"
@@ -15,10 +17,13 @@
 #include "rules/Messages.h"
 #include "rules/PlayerDataManager.h"
 #include "screens/MergeItems.h"
+#include "screens/BoardFeel.h"
 #include "screens/ScreenUtils.h"
 #include "shell/ResourcePool.h"
 #include "shell/UIManager.h"
+#include "shell/Vibration.h"
 #include "shell/WindowID.h"
+#include "tables/AutoCsvReaderManager.h"
 
 namespace bz {
 namespace {
@@ -46,6 +51,8 @@ void MergeView::Load(TemplateReader& reader) {
     reader.Bind("_StoreBtn", _StoreBtn);
     reader.Bind("_BuildingBtn", _BuildingBtn);
     reader.Bind("_Timer", _Timer);
+    reader.Bind("_Board", _Board);
+    reader.Bind("_BoardToggle", _BoardToggle);
     reader.Read("_CraftingBtnShownX", _CraftingBtnShownX);
     reader.Read("_CraftingBtnHiddenX", _CraftingBtnHiddenX);
 }
@@ -83,6 +90,12 @@ void MergeView::OnEnable() {
     gridUnlockSub =
         bus.Subscribe<Messages::MergeGridUnlockBtnClick>([this] { OnGridUnlockClick(); });
     subscribed = true;
+    // A merge held back for its balloon level never announced itself: start afresh.
+    isAutoMerging = false;
+    dragging = false;
+    if (boardLowered) {
+        SetBoardLowered(false, 0.0f);
+    }
     if (_Timer) {
         _Timer->SwitchOn([this](Timer& timer) { OnBoxTick(timer); }, nullptr);
     }
@@ -118,6 +131,10 @@ void MergeView::Start() {
     }
     ui.BindBtnEvent(_CraftingBtn, [this] { OnCraftingBtnClick(); });
     ui.BindBtnEvent(_BuildingBtn, [this] { OnBuildingBtnClick(); });
+    ui.BindBtnEvent(_BoardToggle, [this] { OnBoardToggleClick(); });
+    if (_Board) {
+        boardRestY = _Board->LocalPosition().y;
+    }
     // The shop has nothing to sell yet.
     ui.BindBtnEvent(_StoreBtn, [] {});
     UpdatePits();
@@ -149,7 +166,14 @@ void MergeView::UpdatePitLock() {
     const std::vector<MergePitData> pits = AnimalDataManager::Instance().PitData();
     for (size_t i = 0; i < pits.size(); ++i) {
         if (PitItem* pit = Pit(static_cast<int32_t>(i))) {
+            const bool opens = pit->HasData && !pit->CurrPitData.unlock && pits[i].unlock;
             pit->SetPitData(pits[i]);
+            if (opens) {
+                // A pit that just opened pops and flashes.
+                Node& node = pit->GetNode();
+                BoardFeel::Punch(node, 1.2f, 0.35f);
+                BoardFeel::Flash(GetNode(), node.Position(), node.RectSize() * 1.3f);
+            }
         }
     }
 }
@@ -205,12 +229,24 @@ BoxItem* MergeView::CreateBox(PitItem& pit, const MergePitData& data) {
     return box;
 }
 
-void MergeView::OnDragStart() {
+void MergeView::OnDragStart(PetItem* dragged) {
+    dragging = true;
+    idleSeconds = 0.0f;
+    AnimalDataManager& animals = AnimalDataManager::Instance();
+    PitItem* from = dragged ? dragged->OldPit() : nullptr;
     for (size_t i = 0; i < _PitsTranform.size(); ++i) {
         Node* node = _PitsTranform[i];
         if (node && node->ChildCount() > 1) {
             if (PetItem* pet = node->Child(1)->GetComponent<PetItem>()) {
                 pet->SetBlocksHits(false);
+                PitItem* pit = node->GetComponent<PitItem>();
+                if (from && pit && pit != from && pit->HasData) {
+                    const bool merges =
+                        animals.GetDropOutcome(from->CurrPitData.index, pit->CurrPitData.index,
+                                               false) == DropOutcome::Merge;
+                    BoardFeel::SetHighlight(*pet, merges ? BoardFeel::Highlight::Target
+                                                         : BoardFeel::Highlight::Dimmed);
+                }
             }
         }
     }
@@ -219,11 +255,14 @@ void MergeView::OnDragStart() {
 }
 
 void MergeView::OnDragEnd() {
+    dragging = false;
+    idleSeconds = 0.0f;
     for (size_t i = 0; i < _PitsTranform.size(); ++i) {
         Node* node = _PitsTranform[i];
         if (node && node->ChildCount() > 1) {
             if (PetItem* pet = node->Child(1)->GetComponent<PetItem>()) {
                 pet->SetBlocksHits(true);
+                BoardFeel::SetHighlight(*pet, BoardFeel::Highlight::Normal);
             }
         }
     }
@@ -264,6 +303,7 @@ void MergeView::HandleDrop(PitItem& target, PetItem& pet) {
         case DropOutcome::Merge:
             return;
         case DropOutcome::Switch:
+            UIManager::Instance().Vibrate(Vibration::WEAK);
             if (other) {
                 other->SetParent(source->GetNode());
             }
@@ -271,6 +311,7 @@ void MergeView::HandleDrop(PitItem& target, PetItem& pet) {
             pet.ChangePos = true;
             return;
         case DropOutcome::Move:
+            UIManager::Instance().Vibrate(Vibration::WEAK);
             pet.SetParent(target.GetNode());
             pet.ChangePos = true;
             return;
@@ -319,7 +360,7 @@ void MergeView::PlayMerge(int32_t source, int32_t target, std::function<void()> 
     }
     p->SetBlocksHits(false);
     q->SetBlocksHits(false);
-    SoundService().PlayEffect(Effects::MERGE);
+    SoundService().PlayEffect(mergeStreak.Next(GetWorld().GetTime().time));
 
     Node& pn = p->GetNode();
     Node& qn = q->GetNode();
@@ -377,7 +418,17 @@ void MergeView::OnAnimalMerge(int32_t index) {
         old->SetParent(&GetNode(), false);
     }
     pit->SetPitData(data);
-    CreatePet(*pit, data.level, false);
+    idleSeconds = 0.0f;
+    if (PetItem* pet = CreatePet(*pit, data.level, false)) {
+        BoardFeel::Punch(pet->GetNode());
+    }
+    if (AnimalRow(data.level)) {
+        BoardFeel::PopText(GetNode(), pit->GetNode().Position() + glm::vec3(0.0f, 70.0f, 0.0f),
+                           fmt::format("+{} exp", AnimalDataManager::Instance().GetMergeExp(
+                                                      data.level)),
+                           Color{0.55f, 0.95f, 1.0f, 1.0f});
+    }
+    UIManager::Instance().Vibrate(Vibration::WEAK);
     if (PlayerDataManager::Instance().IsPropActive(AUTO_MERGE) && isAutoMerging) {
         isAutoMerging = false;
     }
@@ -400,6 +451,9 @@ void MergeView::OnAnimalDrop(int32_t index) {
         CreateBox(*pit, data);
     } else {
         CreatePet(*pit, data.level, true);
+        // A bought animal lands with a light tap and a soft thump.
+        UIManager::Instance().Vibrate(Vibration::WEAK);
+        SoundService().PlayEffect(Effects::ANIMAL_DROP);
     }
     pit->SetPitData(data);
     UpdateBottomBtns();
@@ -417,6 +471,7 @@ void MergeView::OnAnimalDrop(int32_t index) {
 }
 
 void MergeView::OnPlayerLvChange() {
+    UIManager::Instance().Vibrate(Vibration::MEDIUM);
     UIManager::Instance().OpenWindow(WindowID::PlayerLvUpView, UILayer::OVERLAY_UPPER);
     if (AnimalDataManager::Instance().UnlockPitForLevel()) {
         UpdatePitLock();
@@ -434,6 +489,79 @@ void MergeView::OnGridUnlockClick() {
 
 void MergeView::OnBoxTick(Timer& timer) {
     boxTimer.Tick(timer.DeltaTime());
+    AutoMergeTick(timer.DeltaTime());
+    idleSeconds += timer.DeltaTime();
+    if (idleSeconds >= 4.0f && !dragging) {
+        idleSeconds = 0.0f;
+        WobbleIdlePair();
+    }
+}
+
+void MergeView::WobbleIdlePair() {
+    AnimalDataManager& animals = AnimalDataManager::Instance();
+    for (const auto& [level, pits] : animals.GetMergeData()) {
+        if (pits.size() < 2 ||
+            animals.GetDropOutcome(pits[0].index, pits[1].index, false) != DropOutcome::Merge) {
+            continue;
+        }
+        for (int32_t index : {pits[0].index, pits[1].index}) {
+            if (PetItem* pet = PetIn(Pit(index)); pet && !pet->CanMerge) {
+                BoardFeel::Wobble(pet->GetNode());
+            }
+        }
+        return;
+    }
+}
+
+void MergeView::AutoMergeTick(float deltaSeconds) {
+    if (!PlayerDataManager::Instance().IsPropActive(AUTO_MERGE)) {
+        autoMergeElapsed = 0.0f;
+        return;
+    }
+    autoMergeElapsed += deltaSeconds;
+    const float interval = std::max<float>(
+        1.0f,
+        static_cast<float>(AutoCsvReaderManager::Instance().BaseCSVAutoModelNative().automerger_int));
+    if (autoMergeElapsed < interval || isAutoMerging || dragging) {
+        return;
+    }
+    AnimalDataManager& animals = AnimalDataManager::Instance();
+    const int32_t unlocked = CommonDataCollection::GameUnlockLv();
+    // Pairs whose result is already unlocked come first, lowest level first; a pair into a new
+    // level only when no other is left and no merge already waits for its balloon level.
+    std::pair<int32_t, int32_t> chosen{-1, -1};
+    for (const auto& [level, pits] : animals.GetMergeData()) {
+        if (pits.size() < 2 || animals.GetDropOutcome(pits[0].index, pits[1].index, false) !=
+                                   DropOutcome::Merge) {
+            continue;
+        }
+        if (level + 1 <= unlocked) {
+            chosen = {pits[0].index, pits[1].index};
+            break;
+        }
+        if (chosen.first < 0 && !animals.MergeAction()) {
+            chosen = {pits[0].index, pits[1].index};
+        }
+    }
+    if (chosen.first < 0) {
+        return;
+    }
+    autoMergeElapsed = 0.0f;
+    isAutoMerging = true;
+    const auto [s, t] = chosen;
+    const bool waitingBefore = static_cast<bool>(animals.MergeAction());
+    Ref<MergeView> self(this);
+    animals.DropAnimal(s, t, false, [self, s, t](std::function<void()> done) {
+        if (self.Valid()) {
+            self->PlayMerge(s, t, std::move(done));
+        } else {
+            done();
+        }
+    });
+    if (!waitingBefore && animals.MergeAction()) {
+        // Held back for its balloon level: no merge message comes until it is passed.
+        isAutoMerging = false;
+    }
 }
 
 void MergeView::UpdateBottomBtns() {
@@ -497,6 +625,37 @@ void MergeView::UpdateCraftingBtn() {
                 ref->SetActive(false);
             }
         });
+    }
+}
+
+void MergeView::OnBoardToggleClick() {
+    SetBoardLowered(!boardLowered, 0.3f);
+}
+
+void MergeView::SetBoardLowered(bool lowered, float seconds) {
+    boardLowered = lowered;
+    if (!_Board) {
+        return;
+    }
+    CanvasGroup& group = _Board->GetOrAddComponent<CanvasGroup>();
+    // Faded, the board lets taps through to the island.
+    group.blocksRaycasts = !lowered;
+    group.interactable = !lowered;
+    GetWorld().Tweens().KillAll(*_Board);
+    const float y = boardRestY - (lowered ? kLoweredDrop : 0.0f);
+    if (seconds <= 0.0f) {
+        group.alpha = lowered ? kLoweredAlpha : 1.0f;
+        const glm::vec3 at = _Board->LocalPosition();
+        _Board->SetLocalPosition({at.x, y, at.z});
+    } else {
+        DoFade(group, lowered ? kLoweredAlpha : 1.0f, seconds).SetEase(Ease::OutQuad);
+        DoLocalMoveY(*_Board, y, seconds).SetEase(Ease::OutCubic);
+    }
+    if (_BoardToggle) {
+        if (Node* icon = _BoardToggle->GetNode().Find("Icon")) {
+            // The arrow shows where the board goes next.
+            icon->SetLocalEulerAngles({0.0f, 0.0f, lowered ? 90.0f : -90.0f});
+        }
     }
 }
 

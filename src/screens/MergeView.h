@@ -7,6 +7,7 @@
 
 #include "rules/AnimalDataManager.h"
 #include "rules/MessageBus.h"
+#include "screens/BoardFeel.h"
 #include "shell/GuiWindow.h"
 
 namespace bz {
@@ -31,6 +32,9 @@ public:
     Button* _StoreBtn = nullptr;
     Button* _BuildingBtn = nullptr;
     TimerComponent* _Timer = nullptr;
+    // The board panel, and the handle that lowers and fades it to show the island behind.
+    Node* _Board = nullptr;
+    Button* _BoardToggle = nullptr;
     // Local x of the balloon button when slid in and when slid out.
     float _CraftingBtnShownX = 0.0f;
     float _CraftingBtnHiddenX = 300.0f;
@@ -38,7 +42,8 @@ public:
     bool isAutoMerging = false;
     int32_t focusLv = 1;
 
-    void OnDragStart();
+    // Targets the dragged pet can merge with light up, the others dim.
+    void OnDragStart(PetItem* dragged = nullptr);
     void OnDragEnd();
     void UpdatePits();
     void UpdatePitLock();
@@ -58,6 +63,12 @@ public:
     void OnNxtBtnClick();
     void OnCraftingBtnClick();
     void OnBuildingBtnClick();
+    // One tap lowers and fades the board so the island shows and takes taps; another brings
+    // it back.
+    void OnBoardToggleClick();
+    bool BoardLowered() const { return boardLowered; }
+    static constexpr float kLoweredAlpha = 0.18f;
+    static constexpr float kLoweredDrop = 150.0f;
 
     void Awake() override;
     void OnEnable() override;
@@ -76,12 +87,25 @@ private:
     void OnPlayerLvChange();
     void OnGridUnlockClick();
     void OnBoxTick(Timer& timer);
+    // Wobbles the lowest pair that could merge, as a hint to an idle player.
+    void WobbleIdlePair();
+    // While the auto-merge boost runs: one pair every automerger_int seconds, merged as a drop
+    // would (animation, experience, a new level held back for its balloon level).
+    void AutoMergeTick(float deltaSeconds);
     void InvalidOperation();
     // The two-step merge animation of the pets of pits source and target.
     void PlayMerge(int32_t source, int32_t target, std::function<void()> done);
 
     MergeBoxTimer boxTimer;
+    BoardFeel::MergeStreak mergeStreak;
+    float autoMergeElapsed = 0.0f;
+    // Seconds since the player last touched the board: a mergeable pair wobbles after a few.
+    float idleSeconds = 0.0f;
+    bool dragging = false;
     bool subscribed = false;
+    bool boardLowered = false;
+    float boardRestY = 0.0f;
+    void SetBoardLowered(bool lowered, float seconds);
     bool craftingShown = false;
     bool craftingKnown = false;
 };

@@ -20,9 +20,11 @@
 #include "rules/MessageBus.h"
 #include "rules/Messages.h"
 #include "rules/PlayerDataManager.h"
+#include "screens/MenuView.h"
 #include "screens/ScreenUtils.h"
 #include "shell/SpinnerBtn.h"
 #include "shell/UIManager.h"
+#include "shell/Vibration.h"
 #include "shell/WindowID.h"
 
 namespace bz {
@@ -96,6 +98,7 @@ void NewAnimalView::Awake() {
 }
 
 void NewAnimalView::OnWindowOpen() {
+    UIManager::Instance().Vibrate(Vibration::MEDIUM);
     paid = false;
     const AnimalCSVAutoModel* row =
         AnimalDataManager::Instance().FindAnimal(CommonDataCollection::GameUnlockLv());
@@ -217,6 +220,16 @@ void PlayerLvUpView::OnWindowOpen() {
     StartSpinner(_BtnVideo, _BtnVideoText, multipliers);
 }
 
+namespace {
+// The gems of a level-up leave from the button that paid them and land on the menu's counter.
+void FlyGemsToTheCounter(Node* from, int32_t gems) {
+    MenuView* menu = UIManager::Instance().GetOpenedWindowComponent<MenuView>(WindowID::MenuView);
+    if (menu && from) {
+        menu->FlyGems(from->Position(), gems);
+    }
+}
+}  // namespace
+
 void PlayerLvUpView::OnBtnVideoClick() {
     if (paid) {
         return;
@@ -233,6 +246,7 @@ void PlayerLvUpView::OnBtnVideoClick() {
             self->paid = true;
             const int32_t gems = self->config ? self->config->rewardnum : 0;
             CurrencyDataManager::Instance().GemsChange(m * gems, false);
+            FlyGemsToTheCounter(self->_BtnVideo ? &self->_BtnVideo->GetNode() : nullptr, m * gems);
             Play(self->_BurstParticle);
             SoundService().PlayEffect(Effects::COIN_RAIN);
             self->GetWorld().GetScheduler().Invoke(*self.Get(), "LateCloseWindow", 1.0f);
@@ -248,7 +262,9 @@ void PlayerLvUpView::OnBtnClaimClick() {
     ScreenUtils::DesignEvent("PlayerLvUp", "Claim");
     ShowInterstitialAtCheckPoint("Inter_PlayerLvUp", 2);
     SoundService().PlayEffect(Effects::COIN_RAIN);
-    CurrencyDataManager::Instance().GemsChange(config ? config->rewardnum : 0, false);
+    const int32_t gems = config ? config->rewardnum : 0;
+    CurrencyDataManager::Instance().GemsChange(gems, false);
+    FlyGemsToTheCounter(_BtnClaim ? &_BtnClaim->GetNode() : nullptr, gems);
     UIManager::Instance().CloseWindow(WindowID::PlayerLvUpView);
 }
 

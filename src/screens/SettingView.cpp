@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "ads/OfferWallManager.h"
 #include "engine/DeviceInfo.h"
 #include "engine/Motion.h"
 #include "engine/Node.h"
@@ -26,6 +27,7 @@
 #include "rules/Messages.h"
 #include "screens/MergeView.h"
 #include "screens/ScreenUtils.h"
+#include "screens/StarExchangeView.h"
 #include "shell/SoundManager.h"
 #include "shell/UIManager.h"
 #include "shell/WindowID.h"
@@ -36,7 +38,6 @@ namespace {
 using ScreenUtils::SetActive;
 using ScreenUtils::SetText;
 
-// Until the exchange window lands, the button says so.
 void Bind(Node* node, std::function<void()> onClick) {
     if (node) {
         UIManager::Instance().BindBtnEvent(node->GetComponent<Button>(), std::move(onClick));
@@ -252,12 +253,15 @@ void SettingView::OnBtnVibrateClick() {
 }
 
 void SettingView::OnBtnOWClick() {
-    // The offer wall and its device checks are not in the game yet.
-    UIManager::Instance().ShowToast(ToastID::NO_ADS);
+    // A refusal has already shown its toast or the detection window.
+    if (OfferWallManager::CheckUserStateBlocked()) {
+        OfferWallManager::ShowOfferWall(nullptr);
+    }
 }
 
 void SettingView::OnBtnExchangeClick() {
-    UIManager::Instance().ShowToast(ToastID::EXCHANGE_NOT_YET);
+    UIManager::Instance().CloseWindow(WindowID::SettingView);
+    StarExchangeView::Open();
 }
 
 void SettingView::OnUserIdClick() {

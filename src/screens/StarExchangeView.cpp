@@ -33,6 +33,17 @@ void StarExchangeView::Awake() {
 }
 
 void StarExchangeView::OnWindowOpen() {
+    ShowBalance();
+    // Offers credited since the login are on the server only: ask for the balance as it is now.
+    Ref<StarExchangeView> self(this);
+    Client::RefreshTokens([self](bool fresh) {
+        if (self && fresh) {
+            self->ShowBalance();
+        }
+    });
+}
+
+void StarExchangeView::ShowBalance() {
     const std::string tokens = std::to_string(ServerDataManager::Instance().Tokens);
     SetText(_StarsNum, tokens);
     SetText(_GemsNum, tokens);

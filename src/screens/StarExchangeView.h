@@ -31,6 +31,9 @@ public:
     void OnWindowOpen() override;
     void Load(TemplateReader& reader) override;
 
+    // Both numbers from ServerDataManager's balance.
+    void ShowBalance();
+
 private:
     void OnExchanged(bool success, int32_t reward);
 

@@ -176,10 +176,19 @@ void CollectingEffectController::Emit(int index, int quantity) {
         return;
     }
     CollectingAnimation* item = nullptr;
-    if (index < static_cast<int>(_itemList.size()) && _itemList[index].Valid() &&
-        !_itemList[index]->IsRunning()) {
-        item = _itemList[index].Get();
+    auto idle = [this](size_t i) { return _itemList[i].Valid() && !_itemList[i]->IsRunning(); };
+    if (index < static_cast<int>(_itemList.size()) && idle(static_cast<size_t>(index))) {
+        item = _itemList[static_cast<size_t>(index)].Get();
     } else {
+        // Its own slot is still flying (emissions close together): any item that has landed
+        // serves, so the list stops growing once it holds what flies at one time.
+        for (size_t i = 0; i < _itemList.size() && !item; ++i) {
+            if (idle(i)) {
+                item = _itemList[i].Get();
+            }
+        }
+    }
+    if (!item) {
         Node& copy = CloneNode(*_ItemTemplate, *_PopPosition);
         copy.SetActive(true);
         item = copy.GetComponent<CollectingAnimation>();

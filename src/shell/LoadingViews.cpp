@@ -33,6 +33,13 @@ void LoadingView::Update() {
 void LoadingView::OnLoadingComplete() {
     UIManager& ui = UIManager::Instance();
     ui.CloseWindow(WindowID::LoadingView, false);
+    // From here on some window is always open: whatever fails to open, the island and the
+    // board take over.
+    ui.SetBlankScreenFallback([] {
+        UIManager& manager = UIManager::Instance();
+        manager.OpenWindow(WindowID::PlanetUIView, UILayer::OVERLAY);
+        manager.OpenWindow(WindowID::MergeView, UILayer::OVERLAY);
+    });
     if (CommonDataCollection::IsNewUser()) {
         CommonDataCollection::SetInstallVersion(CommonDataCollection::AppVersion());
         CommonDataCollection::SetIsNewUser(false);

@@ -39,6 +39,15 @@ void SoundManager::PlayEffect(Effects index) {
     if (it == dictEffectClip.end() || it->second.empty()) {
         return;
     }
+    if (index == Effects::WINDOW_TOGGLE) {
+        // Several windows open together at start and on screen changes: one sound, not a
+        // stack of three or four that clips.
+        const int64_t frame = GetWorld().GetTime().frameCount;
+        if (frame == lastWindowSoundFrame) {
+            return;
+        }
+        lastWindowSoundFrame = frame;
+    }
     IAudioPlayer* player = nullptr;
     if (mainEffectPlayer && !mainEffectPlayer->IsPlaying()) {
         player = mainEffectPlayer;
@@ -50,7 +59,33 @@ void SoundManager::PlayEffect(Effects index) {
             }
         }
     }
-    // Every player busy: the effect is dropped, nothing queues.
+    // A celebration is never lost to button clicks: it takes over a player that is only
+    // clicking or swishing.
+    const bool celebration = index == Effects::BUILDING_COMPLETE ||
+                             index == Effects::NEW_LEVEL || index == Effects::HOORAY;
+    if (!player && celebration) {
+        const auto minor = [this](IAudioPlayer* p) {
+            if (!p || p->Clip().empty()) {
+                return false;
+            }
+            for (Effects e : {Effects::BTN_CLICK, Effects::WINDOW_TOGGLE}) {
+                if (auto f = dictEffectClip.find(e); f != dictEffectClip.end() &&
+                                                     f->second == p->Clip()) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        if (minor(mainEffectPlayer)) {
+            player = mainEffectPlayer;
+        }
+        for (IAudioPlayer* aux : auxEffectPlayers) {
+            if (!player && minor(aux)) {
+                player = aux;
+            }
+        }
+    }
+    // Every player busy otherwise: the effect is dropped, nothing queues.
     if (!player) {
         return;
     }

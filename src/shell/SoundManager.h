@@ -1,6 +1,7 @@
 // The game's background music and sound effects, on one music player and a few effect players.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -69,6 +70,7 @@ private:
     std::map<Effects, std::string> dictEffectClip;
     std::vector<std::unique_ptr<IAudioPlayer>> ownedPlayers;
     float musicPitch = 1.0f;
+    int64_t lastWindowSoundFrame = -1;
     float effectPitch = 1.0f;
 };
 

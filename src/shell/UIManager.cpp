@@ -331,6 +331,15 @@ void UIManager::ShowToast(std::string_view content) {
         return;
     }
     toast->SetOnClear([] { UIManager::Instance().CloseSceneObjectWindow(WindowID::Toast, false); });
+    toast->SetPopUpOpen([] {
+        const UIManager& ui = UIManager::Instance();
+        for (const Entry& entry : ui.OpenedWindows()) {
+            if (entry.layer >= UILayer::OVERLAY_UPPER && entry.layer < UILayer::UI_TOP) {
+                return true;
+            }
+        }
+        return false;
+    });
     toast->ShowToast(std::string(content));
 }
 
@@ -353,6 +362,37 @@ std::vector<UIManager::Entry> UIManager::ShownSceneObjects() const {
         }
     }
     return out;
+}
+
+void UIManager::SetBlankScreenFallback(std::function<void()> fallback) {
+    blankScreenFallback = std::move(fallback);
+    fallbackTried = false;
+}
+
+void UIManager::LateUpdate() {
+    if (!blankScreenFallback) {
+        return;
+    }
+    std::erase_if(openedWindows, [this](const auto& entry) {
+        if (entry.second.Valid()) {
+            return false;
+        }
+        std::erase(openOrder, entry.first);
+        return true;
+    });
+    if (!openedWindows.empty()) {
+        fallbackTried = false;
+        return;
+    }
+    if (fallbackTried) {
+        return;
+    }
+    // A window that failed to open (missing template, broken level) closed what was before it.
+    fallbackTried = true;
+    spdlog::error("UIManager: no window is open; back to the main screens");
+    ShowToast(ToastID::BACK_TO_MAIN_SCREENS);
+    std::function<void()> fallback = blankScreenFallback;
+    fallback();
 }
 
 void UIManager::OnDestroy() {

@@ -103,6 +103,12 @@ public:
     // Fired on every OpenWindow call (id, layer), before anything is loaded.
     Signal<const std::string&, int> onOpenWindowRequest;
 
+    // --- the last resort against an empty sky --------------------------------------------
+    // Once set, a frame that ends with no window open shows a toast and runs the fallback (the
+    // game opens its main screens). Tried once until some window opens again.
+    void SetBlankScreenFallback(std::function<void()> fallback);
+    void LateUpdate() override;
+
     void OnDestroy() override;
 
 private:
@@ -115,6 +121,8 @@ private:
     std::vector<std::string> openOrder;
     std::vector<std::string> sceneOrder;
     int baseCamera = 1;
+    std::function<void()> blankScreenFallback;
+    bool fallbackTried = false;
 };
 
 }  // namespace bz

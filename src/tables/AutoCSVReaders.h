@@ -15,11 +15,11 @@
 
 namespace bz {
 
-using AnimalCSVAutoModelDict = std::map<int32_t, AnimalCSVAutoModel>;
-using BuildingCSVAutoModelDict = std::map<int32_t, BuildingCSVAutoModel>;
-using LevelUpCSVAutoModelDict = std::map<int32_t, LevelUpCSVAutoModel>;
-using PlayerLvCSVAutoModelDict = std::map<int32_t, PlayerLvCSVAutoModel>;
-using QuizCSVAutoModelDict = std::map<int32_t, QuizCSVAutoModel>;
+using AnimalCSVAutoModelDict = RowDict<int32_t, AnimalCSVAutoModel>;
+using BuildingCSVAutoModelDict = RowDict<int32_t, BuildingCSVAutoModel>;
+using LevelUpCSVAutoModelDict = RowDict<int32_t, LevelUpCSVAutoModel>;
+using PlayerLvCSVAutoModelDict = RowDict<int32_t, PlayerLvCSVAutoModel>;
+using QuizCSVAutoModelDict = RowDict<int32_t, QuizCSVAutoModel>;
 
 class AnimalCSVAutoReader final : public BaseAutoCSVReader<AnimalCSVAutoModel> {
 public:

@@ -8,6 +8,7 @@
 
 #include "tables/CSVLoader.h"
 #include "tables/CsvBinder.h"
+#include "tables/RowDict.h"
 
 namespace bz {
 
@@ -26,10 +27,11 @@ public:
     }
 
 protected:
-    // Walks the list in order, so a later row with the same key replaces an earlier one.
+    // Walks the list in order, so a later row with the same key replaces an earlier one (in
+    // the earlier one's place); iteration follows the file.
     template <class Key>
-    static std::map<Key, T> IndexBy(const std::vector<T>& list, Key T::*key) {
-        std::map<Key, T> dict;
+    static RowDict<Key, T> IndexBy(const std::vector<T>& list, Key T::*key) {
+        RowDict<Key, T> dict;
         for (const T& record : list) {
             dict.insert_or_assign(record.*key, record);
         }

@@ -399,7 +399,7 @@ TEST(Sounds, EveryEffectAndTheMusicAreOggVorbisOfFittingLength) {
     for (const EffectClip& e : kEffectClips) {
         EXPECT_TRUE(named.insert(static_cast<int>(e.effect)).second) << e.clip;
     }
-    EXPECT_EQ(named.size(), static_cast<size_t>(Effects::RECYCLE_ANIMAL) + 1);
+    EXPECT_EQ(named.size(), static_cast<size_t>(Effects::MERGE_RISE_3) + 1);
     for (const EffectClip& e : kEffectClips) {
         const std::string name(e.clip);
         const auto seconds =
@@ -410,7 +410,8 @@ TEST(Sounds, EveryEffectAndTheMusicAreOggVorbisOfFittingLength) {
     }
     const auto music = OggVorbisSeconds(ReadFile(kAssets / "Audio" / "Music" / "BGM_GAME.ogg"));
     ASSERT_TRUE(music);
-    EXPECT_GE(*music, 60.0);
+    // Three minutes before the loop comes round, so it does not wear thin.
+    EXPECT_GE(*music, 180.0);
 }
 
 TEST(Fonts, UiFontsAreTrueTypeFilesWithTheirLicence) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,15 @@ protected:
     // Where a balloon point shows, in driver coordinates (top left origin).
     glm::vec2 PointOnScreen(int32_t point);
     glm::vec2 AnchorOnScreen();
-    // A real finger: down beside the anchor, along towards the point, up on it.
+    // How a player folds onto a neighbour, as turns off the straight line to it (degrees,
+    // clockwise on screen): straight in at `to` where the balloon lies on that marker alone,
+    // else a sweep from `from` to `to`, stopping inside the marker before reaching another.
+    struct FoldPlan {
+        float to = 0.0f;
+        std::optional<float> from;
+    };
+    FoldPlan PlanFold(int32_t point);
+    // A real finger folding the balloon onto the point, as planned by PlanFold.
     void SnapTo(int32_t point);
     void Walk(const std::vector<int32_t>& path);
     // Waits through the success sequence and the cloud transition.

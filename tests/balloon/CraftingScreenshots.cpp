@@ -1,10 +1,12 @@
 // Pictures of the balloon windows from the headless game, written when BZ_CRAFTING_SHOTS names
-// a folder.
+// a folder: a shipped level at the start, with a finger on a marker, half-way with a fold, at
+// the stars, the new animal after it, and a failed fold with its window.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "CraftingFixture.h"
+#include "balloon/BGroup.h"
 #include "balloon/CraftingView.h"
 #include "engine/backend/headless/HeadlessRenderer.h"
 #include "shell/UIManager.h"
@@ -12,61 +14,81 @@
 namespace bz::test {
 namespace {
 
-class CraftingScreenshots : public CraftingTest {};
+class CraftingScreenshots : public CraftingTest {
+protected:
+    void SetUp() override {
+        CraftingTest::SetUp();
+        // Level 8 folds back early: 0, 1, 2, 1, 3, ...
+        unlockLv = 7;
+        gameLv = 8;
+    }
+    std::string Folder() {
+        const char* out = std::getenv("BZ_CRAFTING_SHOTS");
+        if (!out) {
+            return {};
+        }
+        std::filesystem::create_directories(out);
+        return out;
+    }
+    void Shot(const std::string& name) {
+        EXPECT_TRUE(renderer.Screenshot(GetWorld(), Folder() + "/" + name + ".png"));
+    }
+    HeadlessRenderer renderer;
+};
 
-TEST_F(CraftingScreenshots, StartHalfWaySuccessAndFailure) {
-    const char* out = std::getenv("BZ_CRAFTING_SHOTS");
-    if (!out) {
+TEST_F(CraftingScreenshots, StartTouchingHalfWayStarsAndNewAnimal) {
+    if (Folder().empty()) {
         GTEST_SKIP() << "set BZ_CRAFTING_SHOTS to a folder to write the pictures";
     }
-    const std::string folder = out;
-    std::filesystem::create_directories(folder);
-    HeadlessRenderer renderer;
-    WriteLevel(5, MakeLevel({{-300, -200}, {0, -200}, {0, 200}, {300, -200}}, {0, 1, 2, 1, 3}));
     StartInCrafting();
-    EXPECT_TRUE(renderer.Screenshot(GetWorld(), folder + "/crafting_start.png"));
+    Shot("crafting_start");
     // A finger holding the free balloon on the first marker.
     const glm::vec2 a = AnchorOnScreen();
     const glm::vec2 b = PointOnScreen(1);
     backend->FingerDown(0, a + (b - a) * 0.3f);
     Wait(0.05f);
-    backend->FingerMove(0, a + (b - a) * 0.9f + glm::vec2(0.0f, -40.0f));
+    backend->FingerMove(0, a + (b - a) * 1.2f);
     Wait(0.4f);
-    EXPECT_TRUE(renderer.Screenshot(GetWorld(), folder + "/crafting_touching.png"));
-    backend->FingerMove(0, a + (b - a) * 0.3f + glm::vec2(0.0f, 250.0f));
-    Wait(0.4f);
-    backend->FingerUp(0, a + (b - a) * 0.3f + glm::vec2(0.0f, 250.0f));
-    Wait(0.4f);
-    Walk({1, 2});
-    EXPECT_TRUE(renderer.Screenshot(GetWorld(), folder + "/crafting_half.png"));
-    Walk({1, 3});
-    Wait(4.6f);
-    EXPECT_TRUE(renderer.Screenshot(GetWorld(), folder + "/crafting_stars.png"));
+    Shot("crafting_touching");
+    backend->FingerUp(0, a + (b - a) * 1.2f);
+    Wait(0.6f);
+    const std::vector<int32_t> solution = View().groupData.Solution;
+    for (size_t i = 2; i < 5; ++i) {
+        SnapTo(solution[i]);
+        ASSERT_EQ(View().solutionList.back(), solution[i]);
+    }
+    Wait(0.6f);
+    Shot("crafting_half_fold");
+    for (size_t i = 5; i < solution.size(); ++i) {
+        SnapTo(solution[i]);
+        ASSERT_EQ(View().solutionList.back(), solution[i]);
+    }
+    Wait(4.4f);
+    Shot("crafting_stars");
     WaitForPass();
-    EXPECT_TRUE(renderer.Screenshot(GetWorld(), folder + "/crafting_new_animal.png"));
+    Shot("crafting_new_animal");
 }
 
-TEST_F(CraftingScreenshots, FailureAndBrokenLevel) {
-    const char* out = std::getenv("BZ_CRAFTING_SHOTS");
-    if (!out) {
+TEST_F(CraftingScreenshots, AFailedFoldAndItsWindow) {
+    if (Folder().empty()) {
         GTEST_SKIP() << "set BZ_CRAFTING_SHOTS to a folder to write the pictures";
     }
-    const std::string folder = out;
-    std::filesystem::create_directories(folder);
-    HeadlessRenderer renderer;
-    WriteLevel(5, MakeLevel({{-300, -200}, {0, -200}, {0, 200}, {300, -200}}, {0, 1, 2, 1, 3}));
+    // The shipped hamster with its ear folded once too often: 1_2 four times, so the path runs
+    // out before the second ear (0_7) is made.
     StartInCrafting();
-    Walk({1, 0});
-    EXPECT_TRUE(renderer.Screenshot(GetWorld(), folder + "/crafting_overused.png"));
-    Walk({1, 3});
+    ASSERT_EQ(View().groupData.Solution, (std::vector<int32_t>{0, 1, 2, 1, 3, 4, 5, 6, 0, 7, 0}));
+    Walk({1, 2, 1, 2});
     Wait(0.6f);
-    EXPECT_TRUE(renderer.Screenshot(GetWorld(), folder + "/crafting_failed.png"));
+    Shot("crafting_overused");
+    Walk({1, 3, 4, 5, 6, 0});
+    Wait(0.6f);
+    Shot("crafting_failed");
     Wait(2.0f);
-    EXPECT_TRUE(renderer.Screenshot(GetWorld(), folder + "/crafting_failed_retry.png"));
-    WriteLevelText(5, "{ broken");
+    Shot("crafting_failed_retry");
+    WriteLevelText(8, "{ broken");
     Run("press CraftingFailedView/_BtnRetry");
     Wait(0.6f);
-    EXPECT_TRUE(renderer.Screenshot(GetWorld(), folder + "/crafting_broken_level.png"));
+    Shot("crafting_broken_level");
 }
 
 }  // namespace

@@ -41,18 +41,16 @@ TEST_F(CraftingSolver, SolvesEveryShippedLevelByDragging) {
             continue;
         }
         const std::vector<int32_t> solution = view.groupData.Solution;
-        size_t walked = 1;
-        for (size_t i = 1; i < solution.size(); ++i) {
+        std::string stuck;
+        for (size_t i = 1; i < solution.size() && stuck.empty(); ++i) {
             SnapTo(solution[i]);
             if (view.solutionList.size() != i + 1 || view.solutionList.back() != solution[i]) {
-                break;
+                stuck = fmt::format("level {}: stuck after {} of {} points, at {}", n, i,
+                                    solution.size(), fmt::join(view.solutionList, ","));
             }
-            walked = i + 1;
         }
-        if (walked != solution.size()) {
-            failures.push_back(fmt::format("level {}: stuck after {} of {} points, at {}", n,
-                                           walked, solution.size(),
-                                           fmt::join(view.solutionList, ",")));
+        if (!stuck.empty()) {
+            failures.push_back(stuck);
             continue;
         }
         bool allTicks = true;

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "CraftingFixture.h"
 #include "balloon/BGroup.h"
 #include "balloon/BalloonMarkers.h"
@@ -14,6 +16,11 @@
 #include "engine/UiAnimation.h"
 #include "engine/World.h"
 #include "persistence/CommonDataCollection.h"
+#include "platform/PlatformServices.h"
+#include "rules/GameServices.h"
+#include "support/ServiceFakes.h"
+#include "shell/CollectingEffect.h"
+#include "shell/Vibration.h"
 #include "rules/AnimalDataManager.h"
 #include "shell/UIManager.h"
 
@@ -83,6 +90,63 @@ TEST_F(Crafting, CountsTheSolutionsEdgesAndPutsMarkersOnTheAnchorsNeighbours) {
     EXPECT_EQ(view.segmentCount, 1);
     EXPECT_NE(Piece("0_1"), nullptr);
     EXPECT_NEAR(view._ActiveGroup->AnchorPos().x, 0.0f, 1e-3f);
+}
+
+TEST_F(Crafting, AMarkerTheBalloonStillLiesOnTakesTheReleaseAfterItLeavesAnother) {
+    // After 0 -> 1 the free balloon points on to the right, across the markers of 2 and 3.
+    WriteLevel(gameLv, MakeLevel({{-300, 0}, {0, 0}, {300, 0}, {280, 40}}, {0, 1, 2, 1, 3}));
+    StartInCrafting();
+    CraftingView& view = View();
+    SnapTo(1);
+    Wait(0.4f);
+    std::vector<int32_t> touched = view.touchedMarkers;
+    std::sort(touched.begin(), touched.end());
+    ASSERT_EQ(touched, (std::vector<int32_t>{2, 3}));
+    for (const auto& child : view._PointGroup->Children()) {
+        if (child->GetComponent<BJoint>()->Index() == 2) {
+            EXPECT_NEAR(child->GetComponent<BJoint>()->_Dot->LocalScale().x, 1.5f, 1e-3f);
+        }
+    }
+    // Turned off 3 and still on 2 (drawn swollen): the release folds onto 2.
+    SnapTo(2);
+    EXPECT_EQ(view.solutionList, (std::vector<int32_t>{0, 1, 2}));
+}
+
+TEST_F(Crafting, ASnapLandsWithAWobbleASoundALightBuzzAndSparklesInTheAnimalsColour) {
+    UseFork();
+    StartInCrafting();
+    // Only the sound and the vibrator are swapped: the rest stays the game's own.
+    RecordingServices sound;
+    RecordingPlatform device;
+    std::shared_ptr<void> restore(nullptr, [game = &SoundService()](void*) { SetSoundService(game); });
+    SetSoundService(&sound);
+    SetVibrator(&device);
+    CraftingView& view = View();
+    // Held on the marker: it swells.
+    const glm::vec2 a = AnchorOnScreen();
+    const glm::vec2 b = PointOnScreen(1);
+    backend->FingerDown(0, a + (b - a) * 0.3f);
+    Wait(0.05f);
+    backend->FingerMove(0, b);
+    Wait(0.4f);
+    Node* dot = view._PointGroup->Child(0)->GetComponent<BJoint>()->_Dot;
+    EXPECT_NEAR(dot->LocalScale().x, 1.5f, 1e-3f);
+    backend->FingerUp(0, b);
+    Wait(0.1f);
+    ASSERT_EQ(view.solutionList, (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(sound.effects, std::vector<Effects>{Effects::BALLOON_SNAP});
+    EXPECT_EQ(device.vibrations, std::vector<int64_t>{Vibration::WEAK});
+    EXPECT_FALSE(view._LightCollect->Items().empty());
+    // The laid piece swells and settles.
+    BalloonTemplate* piece = Piece("0_1");
+    ASSERT_NE(piece, nullptr);
+    EXPECT_GT(piece->Expand(), BalloonTemplate::RestExpand + 1.0f);
+    Wait(0.6f);
+    EXPECT_NEAR(piece->Expand(), BalloonTemplate::RestExpand, 1e-3f);
+    // Rubber of the animal being made, on the laid piece and on the free balloon alike.
+    const std::string colour = view._BalloonColors.at(static_cast<size_t>(gameLv - 1));
+    EXPECT_EQ(piece->BodyMaterial()->properties.at("_Color"), colour);
+    EXPECT_EQ(view._ActiveGroup->FreePiece()->BodyMaterial()->properties.at("_Color"), colour);
 }
 
 TEST_F(Crafting, TheDriverDragsTheFreeBalloonOntoAMarkerByName) {
@@ -390,9 +454,14 @@ TEST_P(BrokenLevels, ShowAMessageWithAWayHomeAndChangeNothing) {
     } else {
         std::filesystem::remove(assetsRoot / "Json" / fmt::format("level_{}.json", gameLv));
     }
-    StartInCrafting();
+    Start();
+    const std::string before = Run("state");
+    Run("press MergeView/_CraftingBtn");
+    Wait(3.0f);
+    ASSERT_TRUE(IsOpen("CraftingView"));
     CraftingView& view = View();
     EXPECT_FALSE(view.LevelError().empty());
+    EXPECT_FALSE(view._Shadow->GetNode().ActiveInHierarchy());
     EXPECT_TRUE(view._ErrorPanel->ActiveInHierarchy());
     EXPECT_FALSE(view._ErrorText->text.empty());
     EXPECT_TRUE(view.isLocked);
@@ -406,6 +475,7 @@ TEST_P(BrokenLevels, ShowAMessageWithAWayHomeAndChangeNothing) {
     EXPECT_TRUE(IsOpen("MergeView"));
     EXPECT_EQ(CommonDataCollection::GameUnlockLv(), 4);
     EXPECT_EQ(CommonDataCollection::GameLv(), 5);
+    EXPECT_EQ(Run("state"), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -160,6 +160,11 @@ TEST_F(IslandScreensTest, UpgradingForGemsMovesTheStageAtTheThresholds) {
         ASSERT_EQ(Run("press BuildingView/_BtnUpgrade"), "ok");
     }
     EXPECT_EQ(Field("BuildingView/_LvNum"), "Lv.9");
+    // The drawn filler follows the bar: 9 of 10 is 90 %.
+    auto* view = UIManager::Instance().GetOpenedWindowComponent<BuildingView>(WindowID::BuildingView);
+    ASSERT_EQ(view->_Progress->_Filler, view->_ProgressFiller);
+    EXPECT_NEAR(view->_ProgressFiller->fillAmount, 0.9f, 1e-5f);
+    EXPECT_EQ(view->_ProgressFiller->sprite.name, "progress_green");
     EXPECT_FALSE(island.IsSwitching());
     EXPECT_EQ(CDC::Gems(), 1000 - (11 + 12 + 13 + 14 + 15 + 16 + 17 + 18));
 
@@ -178,6 +183,38 @@ TEST_F(IslandScreensTest, UpgradingForGemsMovesTheStageAtTheThresholds) {
     Step(1.7f);
     EXPECT_EQ(island.CurrLvObjIndex(), 1);
     EXPECT_TRUE(island._Animals->ActiveSelf());
+}
+
+// A new stage is a moment: the new building rises full screen under confetti, a tap ends it.
+TEST_F(IslandScreensTest, ANewStageIsRevealedFullScreenWithConfettiUntilTapped) {
+    Returning(3, {1});
+    Launch();
+    CDC::SetGems(1000);
+    Open(WindowID::BuildingView, 3);
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_EQ(Run("press BuildingView/_BtnUpgrade"), "ok");
+    }
+    Node* window = UIManager::Instance().GetOpenedWindow(WindowID::BuildingView);
+    EXPECT_EQ(window->Find("StageReveal"), nullptr) << "no reveal within a stage";
+    ASSERT_EQ(Run("press BuildingView/_BtnUpgrade"), "ok");  // level 10: the second stage
+    Node* reveal = window->Find("StageReveal");
+    ASSERT_NE(reveal, nullptr);
+    const std::vector<std::string> clips = EffectClips();
+    EXPECT_EQ(std::count(clips.begin(), clips.end(), "Audio/Effects/BUILDING_COMPLETE"), 1)
+        << "the new stage sounds once: " << ::testing::PrintToString(clips);
+    EXPECT_EQ(reveal->Find("Building")->GetComponent<Image>()->sprite.name, "petland_2");
+    EXPECT_EQ(reveal->Find("Subtitle")->GetComponent<Text>()->text, "Lv.10");
+    Step(0.9f);
+    EXPECT_GT(reveal->Find("Confetti")->GetComponent<ParticleSystem>()->ParticleCount(), 50u);
+    EXPECT_NEAR(reveal->Find("Building")->LocalScale().x, 1.0f, 0.05f);
+    // It covers the whole screen and takes the taps meant for the window below.
+    const Rect r = reveal->Find("Backdrop")->WorldRect();
+    EXPECT_EQ(r.size, glm::vec2(1080.0f, 1920.0f));
+    const int32_t level = BuildingDataManager::Instance().GetBuildingData(1).Level;
+    ASSERT_EQ(Run("tap-node BuildingView/StageReveal/Backdrop"), "ok");
+    EXPECT_EQ(BuildingDataManager::Instance().GetBuildingData(1).Level, level);
+    Step(0.5f);
+    EXPECT_EQ(window->Find("StageReveal"), nullptr);
 }
 
 TEST_F(IslandScreensTest, TooFewGemsShowTheToastEveryTimeAndTheInterstitialEverySecondTime) {
@@ -214,6 +251,7 @@ TEST_F(IslandScreensTest, TheBuildingScreenShowsMaxAtTheLastLevelAndRefusesQuiet
         UIManager::Instance().GetOpenedWindowComponent<BuildingView>(WindowID::BuildingView);
     EXPECT_EQ(view->_ProgressFiller->sprite.name, "progress_yellow");
     EXPECT_FLOAT_EQ(view->_Progress->FillAmount(), 1.0f);
+    EXPECT_FLOAT_EQ(view->_ProgressFiller->fillAmount, 1.0f);
     ASSERT_EQ(Run("press BuildingView/_BtnUpgrade"), "ok");
     EXPECT_EQ(ToastShowing(), "");
     EXPECT_EQ(CDC::Gems(), gems);

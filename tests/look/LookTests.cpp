@@ -9,6 +9,8 @@
 #include <string>
 
 #include "ads/AdsServices.h"
+#include "engine/Node.h"
+#include "engine/driver/Driver.h"
 #include "engine/render/MediaComponents.h"
 #include "islands/IslandComponents.h"
 #include "numbers/RandomUtils.h"
@@ -47,7 +49,7 @@ protected:
     void Start() {
         CommonDataCollection::SetIsNewUser(false);
         CommonDataCollection::SetGuideStep(16);
-        CommonDataCollection::SetGameLv(6);
+        CommonDataCollection::SetGameLv(gameLv);
         CommonDataCollection::SetGameUnlockLv(6);
         CommonDataCollection::SetGridsCount(8);
         CommonDataCollection::SetPlayerLv(4);
@@ -86,13 +88,61 @@ protected:
         ASSERT_TRUE(UIManager::Instance().IsWindowOpened(id)) << Run("windows");
         Shot(id);
     }
+
+    int gameLv = 6;  // 7: the next balloon level waits
 };
 
 TEST_F(Look, MainScreen) {
     Start();
     Shot("Main");
+    // The board lowered and faded over the island, then back.
+    Run("press MergeView/_BoardToggle");
+    Wait(0.5f);
+    Shot("BoardLowered");
+    Run("press MergeView/_BoardToggle");
+    Wait(0.5f);
     // The recycle bin shows in place of the level buttons while an animal is lifted.
     Run("drag-node MergeView/_PitsTranform/0 MergeView/_PitsTranform/0 0.6");
+}
+
+// The two mice merge: a shot while one is held over the other (targets stand out, the rest
+// dims), one as they merge (the pop of experience), and the board with the balloon button.
+TEST_F(Look, Merge) {
+    gameLv = 7;
+    Start();
+    Wait(1.2f);
+    Shot("BoardBalloonButton");
+    Node* from = UIManager::Instance().GetOpenedWindow("MergeView");
+    ASSERT_NE(from, nullptr);
+    const glm::vec2 a = Driver::ScreenCenterTopLeft(*from->Find("Board/Pits/Pit_1"));
+    const glm::vec2 b = Driver::ScreenCenterTopLeft(*from->Find("Board/Pits/Pit_6"));
+    backend->FingerDown(0, a);
+    driver->StepFrames(1);
+    for (int i = 1; i <= 10; ++i) {
+        backend->FingerMove(0, a + (b - a) * (0.08f * static_cast<float>(i)));
+        driver->StepFrames(1);
+    }
+    Shot("MergeDrag");
+    backend->FingerMove(0, b);
+    driver->StepFrames(1);
+    backend->FingerUp(0, b);
+    driver->StepFrames(1);
+    Wait(0.4f);
+    Shot("Merge");
+}
+
+// The building reaches its second stage.
+TEST_F(Look, BuildingReveal) {
+    Start();
+    CommonDataCollection::SetGems(1000);
+    Run("press MergeView/_BuildingBtn");
+    Wait(0.6f);
+    ASSERT_TRUE(UIManager::Instance().IsWindowOpened("BuildingView")) << Run("windows");
+    for (int i = 0; i < 9; ++i) {
+        Run("press BuildingView/_BtnUpgrade");
+    }
+    Wait(1.0f);
+    Shot("BuildingReveal");
 }
 
 TEST_F(Look, NewAnimal) {

@@ -1,4 +1,5 @@
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "NetworkFixture.h"
@@ -66,6 +67,43 @@ TEST_F(ClientTest, ExchangeRefusedOrWithoutTokenReportsFalse) {
     const auto requests = server->Requests(kExchange);
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1].headers.count("authorization"), 0u);
+}
+
+// The balance read again: only a whole answer for this user replaces the login's balance.
+TEST_F(ClientTest, TokenBalanceTakesOnlyAWholeAnswerForThisUser) {
+    LogIn(120);
+    auto answer = std::make_shared<std::string>();
+    auto mutex = std::make_shared<std::mutex>();
+    server->On("/protected/kv_game_acts/zorvik_arena/tokens",
+               [answer, mutex](const RecordedRequest&) {
+                   std::lock_guard lock(*mutex);
+                   return Reply{200, *answer};
+               });
+    auto refresh = [this, answer, mutex](const std::string& body) {
+        {
+            std::lock_guard lock(*mutex);
+            *answer = body;
+        }
+        auto result = std::make_shared<std::optional<bool>>();
+        Client::RefreshTokens([result](bool ok) { *result = ok; });
+        EXPECT_TRUE(Pump([result] { return result->has_value(); }));
+        return result->value_or(false);
+    };
+    for (const char* bad :
+         {"not json", "[]", R"({"uid":"uid-2","credits":5,"credits_sum":5})",
+          R"({"uid":"uid-1","credits":-5,"credits_sum":5})",
+          R"({"uid":"uid-1","credits":"5","credits_sum":5})", R"({"uid":"uid-1","credits":5})",
+          R"({"uid":"uid-1","credits":3000000000,"credits_sum":5})"}) {
+        EXPECT_FALSE(refresh(bad)) << bad;
+        EXPECT_EQ(ServerDataManager::Instance().Tokens, 120) << bad;
+    }
+    EXPECT_TRUE(refresh(R"({"uid":"uid-1","credits":160,"credits_sum":400})"));
+    EXPECT_EQ(ServerDataManager::Instance().Tokens, 160);
+    EXPECT_EQ(ServerDataManager::Instance().TokensSum, 400);
+    const auto requests = server->Requests("/protected/kv_game_acts/zorvik_arena/tokens");
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().method, "GET");
+    EXPECT_EQ(requests.back().headers.at("authorization"), "Bearer session-token-1");
 }
 
 TEST_F(ClientTest, ActivityReportNeedsAStoredUserIdAndSendsTimeAsText) {

@@ -186,3 +186,25 @@ TEST(Timer, RestartZeroesAndRuns) {
 }
 
 }  // namespace bz
+
+namespace bz {
+
+// Fifty steps of 0.02 s are one second: a float running sum drifts to a tick every 51 steps.
+TEST(Timer, FiftyFixedStepsAreExactlyOneSecond) {
+    Timer timer;
+    std::vector<int> tickSteps;
+    int step = 0;
+    timer.SwitchOn(1.0f, 0, [&](Timer& t) {
+        tickSteps.push_back(step);
+        EXPECT_FLOAT_EQ(t.DeltaTime(), 1.0f);
+    }, nullptr);
+    for (step = 1; step <= 50 * 60; ++step) {
+        timer.FixedStep(kStep);
+    }
+    ASSERT_EQ(tickSteps.size(), 60u);
+    for (size_t i = 0; i < tickSteps.size(); ++i) {
+        EXPECT_EQ(tickSteps[i], 50 * static_cast<int>(i + 1)) << i;
+    }
+}
+
+}  // namespace bz

@@ -92,21 +92,19 @@ TEST_F(PlayerStateTest, EveryKeyRoundTripsThroughTheStore) {
     EXPECT_EQ(CDC::FreeCoinsCount(), 20);
 }
 
-TEST_F(PlayerStateTest, CoinsPassThroughTheFiveCharacterText) {
-    struct Case {
-        const char* set;
-        const char* stored;
-    };
-    for (Case c : {Case{"999999", "999.9K"}, Case{"1234.5678", "1.234K"}, Case{"0", "0"},
-                   Case{"1500000", "1.5M"}}) {
-        CDC::SetCoins(BigNumber::Parse(c.set));
-        EXPECT_EQ(CDC::Collection().GetValue("Coins", std::string()), c.stored) << c.set;
+TEST_F(PlayerStateTest, CoinsAreStoredExactlyAndOlderShortTextsStillLoad) {
+    for (const char* value : {"999999", "1234.5678", "0", "1500000", "198245.5"}) {
+        CDC::SetCoins(BigNumber::Parse(value));
         Restart();
-        EXPECT_EQ(CDC::Coins().ToString(), c.stored) << c.set;
+        EXPECT_EQ(CDC::Coins().CompareTo(BigNumber::Parse(value)), 0) << value;
     }
-    CDC::SetCoins(BigNumber::Parse("999999"));
-    Restart();
-    EXPECT_EQ(CDC::Coins(), BigNumber::Parse("999900"));
+    // A save written by an older build holds the five-character text.
+    for (const char* old : {"999.9K", "1.234M", "0", "12.5aa"}) {
+        CDC::Collection().SetValue("Coins", std::string(old));
+        CDC::Collection().Save();
+        Restart();
+        EXPECT_EQ(CDC::Coins().ToString(), old);
+    }
 }
 
 TEST_F(PlayerStateTest, NamedCollectionsHaveTheirNamesAndWritePolicies) {

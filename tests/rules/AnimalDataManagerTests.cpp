@@ -82,8 +82,8 @@ TEST_F(AnimalDataManagerTest, ShortStoredBoardIsCompletedNotReplaced) {
 
 TEST_F(AnimalDataManagerTest, PriceGrowsLinearlyWithPurchases) {
     CommonDataCollection::SetCoins(BigNumber(10000.0));
-    // A price keeps the scale of its float factor (1.5 prints one decimal).
-    const std::vector<std::string> prices{"100", "150.0", "200"};
+    // Whole coins, whatever the float factor left.
+    const std::vector<std::string> prices{"100", "150", "200"};
     for (const auto& expected : prices) {
         EXPECT_EQ(board().GetCoinPrice(1).ToString(), expected);
         EXPECT_EQ(board().BuyAnimal(1), BuyAnimalResult::PaidWithCoins);
@@ -92,6 +92,21 @@ TEST_F(AnimalDataManagerTest, PriceGrowsLinearlyWithPurchases) {
     EXPECT_EQ(CommonDataCollection::Coins().ToString(), "9.550K");
     EXPECT_EQ(Levels()[2], 1);
     EXPECT_THROW(board().GetCoinPrice(99), std::out_of_range);
+}
+
+TEST(AnimalPrices, WholeCoinsRoundsToTheNearestCoin) {
+    struct Case {
+        double value;
+        const char* expected;
+    };
+    // 350 x 1.3f is 454.99998...: shown and charged as 455.
+    for (Case c : {Case{350.0 * static_cast<double>(1.3f), "455"}, Case{150.0, "150"},
+                   Case{0.4, "0"}, Case{1499.5, "1.5K"}, Case{2.5e9 + 0.49, "2.5B"}}) {
+        EXPECT_EQ(AnimalDataManager::WholeCoins(BigNumber(c.value)).ToString(), c.expected)
+            << c.value;
+    }
+    EXPECT_EQ(AnimalDataManager::WholeCoins(BigNumber(2.5e9 + 0.49)).CompareTo(BigNumber(2.5e9)),
+              0);
 }
 
 // Counts how the store is written: a purchase killed half-way must leave all of it or none.
@@ -199,13 +214,21 @@ TEST_F(AnimalDataManagerTest, CoinShortfallGivesTheAnimalForEverySecondReadyInte
     EXPECT_EQ(Levels()[1], 0);
 }
 
-TEST_F(AnimalDataManagerTest, PurchaseOnAFullBoardTakesThePaymentAndPlacesNothing) {
+TEST_F(AnimalDataManagerTest, PurchaseOnAFullBoardIsRefusedBeforePaying) {
     Place({1, 1, 1, 1});
     CommonDataCollection::SetCoins(BigNumber(1000.0));
-    EXPECT_EQ(board().BuyAnimal(2), BuyAnimalResult::PaidWithCoins);
-    // 1K - 200 keeps the scale of the unit shift.
-    EXPECT_EQ(CommonDataCollection::Coins().ToString(), "800.0");
-    EXPECT_EQ(board().GetPurchaseCount(2), 1);
+    CommonDataCollection::SetGems(100);
+    EXPECT_EQ(board().BuyAnimal(2), BuyAnimalResult::BoardFull);
+    EXPECT_EQ(CommonDataCollection::Coins().CompareTo(BigNumber(1000.0)), 0);
+    EXPECT_EQ(board().GetPurchaseCount(2), 0);
+    EXPECT_EQ(services.toasts, (std::vector<std::string>{std::string(RuleToasts::BoardFull)}));
+    EXPECT_EQ(services.effects, std::vector<Effects>{Effects::REFUSE});
+    // Gem and video purchases are refused the same way.
+    CommonDataCollection::SetGameUnlockLv(8);
+    EXPECT_EQ(board().BuyAnimal(6), BuyAnimalResult::BoardFull);
+    EXPECT_EQ(board().BuyAnimal(5), BuyAnimalResult::BoardFull);
+    EXPECT_EQ(CommonDataCollection::Gems(), 100);
+    EXPECT_TRUE(services.videos.empty());
     EXPECT_TRUE(log.empty());
 }
 

@@ -43,14 +43,25 @@ TEST_F(CurrencyDataManagerTest, ShortfallChangesNothingAndPublishesNothing) {
     EXPECT_EQ(changes, 0);
 }
 
-TEST_F(CurrencyDataManagerTest, BalanceIsCutToItsTextOnEveryChange) {
+// The short display text used to be the stored form, so small gains on a large balance vanished.
+TEST_F(CurrencyDataManagerTest, SmallGainsOnLargeBalancesAreKept) {
+    CommonDataCollection::SetCoins(BigNumber(10000.0));
+    for (int second = 0; second < 3600; ++second) {
+        ASSERT_TRUE(currency().CoinsChange(BigNumber(7.0), false));
+    }
+    EXPECT_EQ(CommonDataCollection::Coins().CompareTo(BigNumber(10000.0 + 7 * 3600)), 0);
+
+    CommonDataCollection::SetCoins(BigNumber::Parse("198.2K"));
+    for (int tap = 0; tap < 20; ++tap) {
+        ASSERT_TRUE(currency().CoinsChange(BigNumber(45.0), false));
+    }
+    Restart();
+    EXPECT_EQ(CommonDataCollection::Coins().CompareTo(BigNumber(198200.0 + 900)), 0);
+    EXPECT_EQ(CommonDataCollection::Coins().ToString(), "199.1K");
+
     CommonDataCollection::SetCoins(BigNumber::Parse("1.234M"));
-    EXPECT_TRUE(currency().CoinsChange(BigNumber(1.0), false));
-    EXPECT_EQ(CommonDataCollection::Coins().ToString(), "1.234M");
-    // The truncated text is what is stored and read back.
-    CommonDataCollection::SetCoins(BigNumber(0.0));
-    EXPECT_TRUE(currency().CoinsChange(BigNumber(999999.0), false));
-    EXPECT_EQ(CommonDataCollection::Coins().CompareTo(BigNumber(999900.0)), 0);
+    EXPECT_TRUE(currency().CoinsChange(BigNumber(1.0), true));
+    EXPECT_EQ(CommonDataCollection::Coins().CompareTo(BigNumber(1233999.0)), 0);
 }
 
 TEST_F(CurrencyDataManagerTest, AddingAlwaysSucceedsAndPublishesEvenForZero) {

@@ -7,6 +7,7 @@
 #include "numbers/RandomUtils.h"
 #include "persistence/CommonDataCollection.h"
 #include "persistence/LevelUpDataCollection.h"
+#include "rules/AnimalDataManager.h"
 #include "rules/BuildingDataManager.h"
 #include "rules/MessageBus.h"
 #include "rules/Messages.h"
@@ -57,17 +58,33 @@ TEST_F(PlayerDataManagerTest, BoostsMultiplyTapAndIdleIncome) {
     player().ActivateProp(TAP_REVENUE);
     player().ActivateProp(IDLE_REVENUE);
     EXPECT_EQ(player().TapCoins().ToString(), "9");
-    EXPECT_EQ(player().CriticalTapCoins().ToString(), "9");
+    EXPECT_EQ(player().CriticalTapCoins().ToString(), "18");  // x2 at bonus level 0
     EXPECT_EQ(player().IdleCoins().ToString(), "40");
 }
 
-TEST_F(PlayerDataManagerTest, CriticalTapPaysTheOrdinaryAmount) {
+// The gem bonuses used to change nothing: each now changes its amount.
+TEST_F(PlayerDataManagerTest, BonusesChangeIncomePricesAndTheCriticalTap) {
+    BuildingDataManager::Instance().AddResident(1, 2);  // tap 3, 20 per second
+    LevelUpDataCollection::Instance().Set(std::to_string(TAP_COINS), 4);       // x1.5
+    LevelUpDataCollection::Instance().Set(std::to_string(IDLE_COINS), 2);      // x1.5
+    LevelUpDataCollection::Instance().Set(std::to_string(CRITICAL_COINS), 2);  // x3.5
+    LevelUpDataCollection::Instance().Set(std::to_string(ANIMAL_DISCOUNT), 4);  // 20 % off
+    EXPECT_EQ(player().TapCoins().CompareTo(BigNumber(4.5)), 0);
+    EXPECT_EQ(player().IdleCoins().CompareTo(BigNumber(30.0)), 0);
+    EXPECT_EQ(player().CriticalTapCoins().CompareTo(BigNumber(4.5 * 3.5)), 0);
+    EXPECT_EQ(AnimalDataManager::Instance().GetCoinPrice(3).ToString(), "240");  // 300 x 0.8
+    // The discount never makes an animal free.
+    LevelUpDataCollection::Instance().Set(std::to_string(ANIMAL_DISCOUNT), 100);
+    EXPECT_EQ(AnimalDataManager::Instance().GetCoinPrice(3).ToString(), "30");
+}
+
+TEST_F(PlayerDataManagerTest, CriticalTapPaysTheCriticalFactor) {
     SetSettings({{"click_critical_ratio_base", "1"}, {"click_critical_ratio_delta", "0"}});
     int criticals = 0;
     for (int i = 0; i < 200; ++i) {
         const auto [critical, coins] = player().RandomTapCoins();
         criticals += critical ? 1 : 0;
-        EXPECT_EQ(coins.ToString(), "1");
+        EXPECT_EQ(coins.ToString(), critical ? "2" : "1");
     }
     // u <= v with both uniform on [0, 1]: about half.
     EXPECT_GT(criticals, 60);
@@ -100,7 +117,7 @@ struct MultiplierCase {
 
 TEST_F(PlayerDataManagerTest, BonusValuesByLevel) {
     const std::vector<MultiplierCase> cases{
-        {IDLE_COINS, 0, 1.0f},      {IDLE_COINS, 4, 2.0f},      {ANIMAL_DISCOUNT, 2, 2.0f},
+        {IDLE_COINS, 0, 1.0f},      {IDLE_COINS, 4, 2.0f},      {ANIMAL_DISCOUNT, 2, 0.1f},
         {OFFLINE_EARNING, 0, 1.0f}, {OFFLINE_EARNING, 3, 2.5f}, {TAP_COINS, 8, 2.0f},
         {CRITICAL_RATIO, 4, 0.5f},  {CRITICAL_COINS, 2, 3.5f},  {1007, 3, 0.0f},
     };
@@ -150,6 +167,44 @@ TEST_F(PlayerDataManagerTest, ClaimingFreeCoinsPaysEveryWaitingUnit) {
     EXPECT_TRUE(player().ClaimFreeCoins());
     EXPECT_EQ(CommonDataCollection::Coins().ToString(), "60");  // 10 x 3 x 2
     EXPECT_EQ(CommonDataCollection::FreeCoinsCount(), 0);
+}
+
+TEST_F(PlayerDataManagerTest, AnEmptyFreeCoinsClaimKeepsTheStock) {
+    CommonDataCollection::SetFreeCoinsCount(3);  // no resident: no income
+    EXPECT_FALSE(player().FreeCoinsAmount().IsPositive());
+    EXPECT_FALSE(player().ClaimFreeCoins());
+    EXPECT_EQ(CommonDataCollection::FreeCoinsCount(), 3);
+    EXPECT_FALSE(CommonDataCollection::Coins().IsPositive());
+}
+
+// Setting the device clock back used to stretch a running boost (123:55 left of 60 s).
+TEST_F(PlayerDataManagerTest, AClockMovedBackNeitherStretchesBoostsNorCountdowns) {
+    player().ActivateProp(AUTO_TAP);  // 60 s
+    EXPECT_EQ(player().FreeCoinsCountDown(), 60);
+    Advance(20);
+    EXPECT_EQ(player().GetPropActiveCountdown(AUTO_TAP), 40);
+    clock.AdvanceWallClock(-2 * 3600);
+    // No time passed while the clock went back.
+    EXPECT_EQ(player().GetPropActiveCountdown(AUTO_TAP), 40);
+    EXPECT_EQ(player().FreeCoinsCountDown(), 40);
+    Advance(41);
+    EXPECT_FALSE(player().IsPropActive(AUTO_TAP));
+
+    // Moved back while the game was not running: at most the full duration is left.
+    player().ActivateProp(AUTO_TAP);
+    Restart();
+    clock.AdvanceWallClock(-2 * 3600);
+    EXPECT_LE(player().GetPropActiveCountdown(AUTO_TAP), 60);
+    EXPECT_LE(player().FreeCoinsCountDown(), 60);
+    Advance(61);
+    EXPECT_FALSE(player().IsPropActive(AUTO_TAP));
+
+    // The login's server time says the clock is behind, even in a fresh run.
+    player().ActivateProp(AUTO_TAP);
+    CommonDataCollection::SetLastServerTimestampMS(clock.UtcMilliseconds());
+    Restart();
+    clock.AdvanceWallClock(-600);
+    EXPECT_LE(player().GetPropActiveCountdown(AUTO_TAP), 60);
 }
 
 TEST_F(PlayerDataManagerTest, FreeCoinsRefillOnePerPeriodUpToTheCache) {

@@ -295,8 +295,18 @@ TEST_F(Menu, BalancesIncomeAndLevelFollowTheirMessages) {
     EXPECT_EQ(TextOf(view->_CoinsPerSec), player.IdleCoins().ToString() + "/s");
     EXPECT_EQ(TextOf(view->_PlayerLv), "Lv.1");
 
-    CurrencyDataManager::Instance().GemsChange(7, false);
+    // Balances roll to their new values instead of jumping.
+    const int64_t gems = CommonDataCollection::Gems();
+    CurrencyDataManager::Instance().GemsChange(70, false);
+    CurrencyDataManager::Instance().CoinsChange(BigNumber(500000.0), false);
+    Wait(MenuView::kRollSeconds / 4.0f);
+    const int64_t midway = std::stoll(TextOf(view->_GemsNum));
+    EXPECT_GT(midway, gems);
+    EXPECT_LT(midway, gems + 70);
+    EXPECT_NE(TextOf(view->_CoinsNum), CommonDataCollection::Coins().ToString());
+    Wait(MenuView::kRollSeconds);
     EXPECT_EQ(TextOf(view->_GemsNum), std::to_string(CommonDataCollection::Gems()));
+    EXPECT_EQ(TextOf(view->_CoinsNum), CommonDataCollection::Coins().ToString());
 
     const auto& levels = AutoCsvReaderManager::Instance().PlayerLvCSVAutoModelDic();
     const int64_t needed = levels.at(1).exp;

@@ -10,12 +10,16 @@
 #include "engine/render/MediaComponents.h"
 #include "persistence/AdsDataCollection.h"
 #include "persistence/CommonDataCollection.h"
+#include "platform/PlatformServices.h"
 #include "rules/AnimalDataManager.h"
 #include "rules/MessageBus.h"
 #include "rules/Messages.h"
+#include "rules/PlayerDataManager.h"
 #include "screens/MergeItems.h"
 #include "screens/MergeView.h"
 #include "shell/UIManager.h"
+#include "shell/Vibration.h"
+#include "shell/WindowID.h"
 #include "tables/AutoCsvReaderManager.h"
 
 namespace bz::test {
@@ -89,7 +93,9 @@ TEST_F(Board, AMergeIntoANewLevelWaitsForTheBalloonAndRunsWhenTheNewAnimalWindow
     EXPECT_EQ(Level(0), 5);
     EXPECT_EQ(Level(1), 5);
     Wait(2.0f);
-    EXPECT_FALSE(UIManager::Instance().IsWindowOpened("MergeView"));
+    // The board left for the balloon level; without one the main screens came back.
+    EXPECT_TRUE(!UIManager::Instance().IsWindowOpened("MergeView") ||
+                LastToast() == ToastID::BACK_TO_MAIN_SCREENS);
 
     // The balloon level passed: the island, the board and the new animal come back.
     CommonDataCollection::SetGameUnlockLv(6);
@@ -270,7 +276,19 @@ TEST_F(Board, ALevelUpOpensItsWindowAndUnlocksAPitWhenDue) {
     Drop(1);
     Drop(1);
     Drag(Pit(0), Pit(1));
+    for (int frame = 0; frame < 50 && CommonDataCollection::PlayerLv() < 2; ++frame) {
+        driver->StepFrames(1);
+    }
+    // The pit that opens pops and flashes.
+    driver->StepFrames(2);
+    Node* flash = Resolve("MergeView")->FindDeep("Flash");
+    ASSERT_NE(flash, nullptr);
+    EXPECT_LT(glm::distance(glm::vec2(flash->Position()), glm::vec2(Resolve(Pit(6))->Position())),
+              1.0f);
+    EXPECT_GT(Resolve(Pit(6))->LocalScale().x, 1.0f);
     Wait(0.6f);
+    EXPECT_EQ(Resolve("MergeView")->FindDeep("Flash"), nullptr);
+    EXPECT_FLOAT_EQ(Resolve(Pit(6))->LocalScale().x, 1.0f);
     EXPECT_EQ(CommonDataCollection::PlayerLv(), 2);
     EXPECT_TRUE(UIManager::Instance().IsWindowOpened("PlayerLvUpView"));
     EXPECT_EQ(CommonDataCollection::GridsCount(), 7);
@@ -278,6 +296,70 @@ TEST_F(Board, ALevelUpOpensItsWindowAndUnlocksAPitWhenDue) {
     EXPECT_TRUE(Resolve("PlayerLvUpView/_Grid")->ActiveSelf());
     EXPECT_EQ(Resolve(Pit(6))->GetComponent<Image>()->sprite.name, "grid_grey");
     EXPECT_EQ(Resolve(Pit(7))->GetComponent<Image>()->sprite.name, "grid_ad");
+}
+
+TEST_F(Board, TheAutoMergeBoostMergesOnePairEveryIntervalWithItsAnimationAndExperience) {
+    Start();
+    Drop(5);
+    Drop(1);
+    Drop(5);
+    Drop(1);
+    Drop(2);
+    const int64_t interval =
+        AutoCsvReaderManager::Instance().BaseCSVAutoModelNative().automerger_int;
+    Wait(static_cast<float>(interval) + 1.0f);
+    EXPECT_EQ(Level(1), 1) << "no boost, no merge";
+    PlayerDataManager::Instance().ActivateProp(AUTO_MERGE);
+    const int64_t exp = CommonDataCollection::PlayerExp();
+    Wait(static_cast<float>(interval) + 0.5f);
+    // The level-1 pair first: its result is unlocked; the merged pet shows after the animation.
+    EXPECT_EQ(Level(1), 0);
+    EXPECT_EQ(Level(3), 2);
+    EXPECT_EQ(CommonDataCollection::PlayerExp(), exp + Animal(2).exp);
+    ASSERT_NE(PetAt(3), nullptr);
+    Wait(static_cast<float>(interval));
+    EXPECT_EQ(Level(3), 0);
+    EXPECT_EQ(Level(4), 3);
+    // Only the pair into the new level 6 is left: it is held back for its balloon level.
+    Wait(static_cast<float>(interval));
+    EXPECT_EQ(CommonDataCollection::GameLv(), 6);
+    EXPECT_TRUE(static_cast<bool>(AnimalDataManager::Instance().MergeAction()));
+    EXPECT_EQ(Level(0), 5);
+    EXPECT_EQ(Level(2), 5);
+}
+
+class RecordingVibrator final : public IVibrator {
+public:
+    void Vibrate() override { pulses.push_back(0); }
+    void Vibrate(int64_t milliseconds) override { pulses.push_back(milliseconds); }
+    void Vibrate(std::span<const int64_t>, int) override { pulses.push_back(-1); }
+    void Cancel() override {}
+    std::vector<int64_t> pulses;
+};
+
+TEST_F(Board, BuyMergeAndLevelUpVibrateUnlessVibrationIsOff) {
+    RecordingVibrator vibrator;
+    SetVibrator(&vibrator);
+    Start();
+    Drop(1);
+    Drop(1);
+    EXPECT_EQ(vibrator.pulses, (std::vector<int64_t>{Vibration::WEAK, Vibration::WEAK}));
+    vibrator.pulses.clear();
+    Drag(Pit(0), Pit(1));
+    Wait(0.5f);
+    EXPECT_EQ(vibrator.pulses, std::vector<int64_t>{Vibration::WEAK});
+    vibrator.pulses.clear();
+    MessageBus::Instance().Publish<Messages::PlayerLvChange>();
+    EXPECT_EQ(vibrator.pulses, std::vector<int64_t>{Vibration::MEDIUM});
+
+    CommonDataCollection::SetVibrationOn(false);
+    vibrator.pulses.clear();
+    Drop(1);
+    Drop(1);
+    Drag(Pit(0), Pit(1));
+    Wait(0.5f);
+    EXPECT_TRUE(vibrator.pulses.empty());
+    SetVibrator(nullptr);
 }
 
 TEST_F(Board, TheBalloonButtonSlidesInForAPendingLevelAndOutWhenItIsPassed) {
@@ -294,6 +376,66 @@ TEST_F(Board, TheBalloonButtonSlidesInForAPendingLevelAndOutWhenItIsPassed) {
     view->UpdateCraftingBtn();
     Wait(1.1f);
     EXPECT_FALSE(button->ActiveSelf());
+}
+
+}  // namespace
+}  // namespace bz::test
+
+namespace bz::test {
+namespace {
+
+class BoardFeel : public Board {};
+
+TEST(MergeStreak, QuickMergesClimbToAnOctaveAndAPauseStartsOver) {
+    bz::BoardFeel::MergeStreak streak;
+    EXPECT_EQ(streak.Next(10.0), Effects::MERGE);
+    EXPECT_EQ(streak.Next(11.0), Effects::MERGE_RISE_1);
+    EXPECT_EQ(streak.Next(12.4), Effects::MERGE_RISE_2);
+    EXPECT_EQ(streak.Next(13.0), Effects::MERGE_RISE_3);
+    EXPECT_EQ(streak.Next(13.5), Effects::MERGE_RISE_3) << "an octave is the top";
+    EXPECT_EQ(streak.Next(15.5), Effects::MERGE) << "a pause starts over";
+}
+
+// While a pet is held, the pets it can merge with stand out and the others dim; a merge pops
+// its experience; an idle board wobbles a pair that could merge.
+TEST_F(BoardFeel, DragHighlightsExperiencePopAndIdleWobble) {
+    Start();
+    Drop(1);
+    Drop(1);
+    Drop(2);
+    const glm::vec2 from = Driver::ScreenCenterTopLeft(*Resolve(Pit(0)));
+    const glm::vec2 to = Driver::ScreenCenterTopLeft(*Resolve(Pit(1)));
+    backend->FingerDown(0, from);
+    driver->StepFrames(1);
+    backend->FingerMove(0, from + (to - from) * 0.5f);
+    driver->StepFrames(2);
+    ASSERT_NE(PetAt(1), nullptr);
+    ASSERT_NE(PetAt(2), nullptr);
+    EXPECT_GT(PetAt(1)->GetNode().LocalScale().x, 1.05f) << "the level-1 partner stands out";
+    EXPECT_LT(PetAt(2)->_Sprite->color.a, 1.0f) << "the level-2 pet dims";
+    backend->FingerMove(0, to);
+    driver->StepFrames(1);
+    backend->FingerUp(0, to);
+    driver->StepFrames(1);
+    EXPECT_FLOAT_EQ(PetAt(2)->_Sprite->color.a, 1.0f);
+    Wait(0.35f);
+    Node* pop = Resolve("MergeView")->FindDeep("Pop");
+    ASSERT_NE(pop, nullptr);
+    EXPECT_EQ(pop->GetComponent<Text>()->text, "+" + std::to_string(Animal(2).exp) + " exp");
+    Wait(1.5f);
+    EXPECT_EQ(Resolve("MergeView")->FindDeep("Pop"), nullptr) << "the pop ends";
+
+    // Two level-2 pets now: after a few idle seconds they wobble, then stand straight again.
+    ASSERT_EQ(Level(1), 2);
+    ASSERT_EQ(Level(2), 2);
+    bool wobbled = false;
+    for (int frame = 0; frame < 50 * 6 && !wobbled; ++frame) {
+        driver->StepFrames(1);
+        wobbled = std::abs(PetAt(1)->GetNode().LocalEulerAngles().z) > 1.0f;
+    }
+    EXPECT_TRUE(wobbled);
+    Wait(1.0f);
+    EXPECT_NEAR(PetAt(1)->GetNode().LocalEulerAngles().z, 0.0f, 0.5f);
 }
 
 }  // namespace

@@ -133,6 +133,35 @@ TEST_F(PopUps, LevelUpClaimPaysTheCompletedLevelsGemsAndClosesAtOnce) {
     EXPECT_FALSE(UIManager::Instance().IsWindowOpened("PlayerLvUpView"));
 }
 
+// The gems leave the claim button and land on the menu's counter, which pops.
+TEST_F(PopUps, LevelUpGemsFlyToTheCounter) {
+    Start();
+    UIManager::Instance().OpenWindow("MenuView", 3);
+    CommonDataCollection::SetPlayerLv(3);
+    UIManager::Instance().OpenWindow("PlayerLvUpView", 4);
+    Wait(0.1f);
+    const glm::vec3 button = Resolve("PlayerLvUpView/_BtnClaim")->Position();
+    Run("press PlayerLvUpView/_BtnClaim");
+    Node* menu = Resolve("MenuView");
+    std::vector<Node*> flying;
+    for (size_t i = 0; i < menu->ChildCount(); ++i) {
+        if (menu->Child(i)->Name() == "Flying") {
+            flying.push_back(menu->Child(i));
+        }
+    }
+    ASSERT_GE(flying.size(), 4u);
+    EXPECT_LT(glm::distance(flying[0]->Position(), button), 40.0f);
+    bool landed = false;
+    for (int frame = 0; frame < 100 && !landed; ++frame) {
+        driver->StepFrames(1);
+        landed = Resolve("MenuView/_GemsNum")->LocalScale().x > 1.05f;
+    }
+    EXPECT_TRUE(landed) << "the counter pops as the first gem lands";
+    Wait(1.5f);
+    EXPECT_EQ(menu->FindDeep("Flying"), nullptr);
+    EXPECT_FLOAT_EQ(Resolve("MenuView/_GemsNum")->LocalScale().x, 1.0f);
+}
+
 TEST_F(PopUps, TheUpgradeListSellsLevelsForGemsAndRefreshes) {
     Start();
     // The menu comes with the island; here it is opened by hand.

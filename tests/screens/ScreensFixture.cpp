@@ -40,9 +40,14 @@ void ScreensTest::PreparePlayer() {
     CommonDataCollection::SetOfflineTimestamp(TimeUtils::GetCurrentUTCSeconds());
 }
 
-void ScreensTest::Start() {
+void ScreensTest::Start(bool expectBoard) {
     PreparePlayer();
-    LaunchTo(WindowID::MergeView, 2.0f);
+    if (expectBoard) {
+        LaunchTo(WindowID::MergeView, 2.0f);
+    } else {
+        Launch();
+        Step(2.0f);
+    }
 }
 
 void ScreensTest::Wait(float seconds) {

@@ -22,8 +22,9 @@ protected:
 
     // Sets up a returning player; call before Start.
     virtual void PreparePlayer();
-    // Builds the game and lets the loading window hand over to the board.
-    void Start();
+    // Builds the game and lets the loading window hand over to the board (or, for a new
+    // player, the first balloon level).
+    void Start(bool expectBoard = true);
     // Runs one driver line; fails the test when the command fails.
     std::string Run(const std::string& line) { return MustRun(line); }
     // Lets the video reports in flight arrive, then steps.

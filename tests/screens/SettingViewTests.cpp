@@ -102,15 +102,18 @@ TEST_F(Settings, TheUserIdIsEmptyBeforeALoginAndCopiedOnATap) {
     EXPECT_EQ(clipboard.GetText(), "8812734");
 }
 
-TEST_F(Settings, OfferWallAndExchangeSayTheyAreNotThereYet) {
+// Without a finished device check the offer-wall button only says so; the exchange button
+// swaps the settings for the exchange window.
+TEST_F(Settings, OfferWallWaitsForTheCheckAndExchangeOpensItsWindow) {
     Start();
     OpenSettings();
     Run("press SettingView/_BtnOW");
     EXPECT_EQ(LastToast(), "No ads available now!");
     WaitOutToast();
     Run("press SettingView/_BtnExchange");
-    EXPECT_EQ(LastToast(), "The gem exchange is not available yet.");
-    EXPECT_TRUE(UIManager::Instance().IsWindowOpened("SettingView"));
+    Wait(0.5f);
+    EXPECT_FALSE(UIManager::Instance().IsWindowOpened("SettingView"));
+    EXPECT_TRUE(UIManager::Instance().IsOpenAtLayer("StarExchangeView", 4));
 }
 
 TEST_F(Settings, TheNumberStyleChangesTheMenuCoinsAndNotTheStoredOnes) {

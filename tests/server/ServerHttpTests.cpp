@@ -166,6 +166,24 @@ TEST_F(ServerHttp, ExchangeTakesTheBalanceOnceAndOnlyWithTheSession) {
     EXPECT_EQ(Exchange(s, 0)->status, 401);
 }
 
+// The game reads the balance again after offers; only the session's own balance is told.
+TEST_F(ServerHttp, TokensTellTheSessionUsersBalance) {
+    Session s = Login();
+    auto c = server_->Client();
+    const char* route = "/protected/kv_game_acts/zorvik_arena/tokens";
+    EXPECT_EQ(c.Get(route)->status, 401);
+    EXPECT_EQ(c.Get(route, {{"Authorization", "Bearer nope"}})->status, 401);
+    EXPECT_EQ(Post(route, "{}", {{"Authorization", "Bearer " + s.token}})->status, 405);
+    auto before = c.Get(route, {{"Authorization", "Bearer " + s.token}});
+    ASSERT_EQ(before->status, 200);
+    EXPECT_EQ(json::parse(before->body),
+              (json{{"uid", s.uid}, {"credits", 0}, {"credits_sum", 0}}));
+    ASSERT_EQ(Credit("offer-t", s.uid, 40)->status, 200);
+    auto after = c.Get(route, {{"Authorization", "Bearer " + s.token}});
+    EXPECT_EQ(json::parse(after->body),
+              (json{{"uid", s.uid}, {"credits", 40}, {"credits_sum", 40}}));
+}
+
 TEST_F(ServerHttp, ManyConnectionsExchangingAtOnceCreditOnce) {
     Session s = Login();
     ASSERT_EQ(Credit("offer-race", s.uid, 500)->status, 200);

@@ -70,8 +70,14 @@ TEST_F(StartupTest, FirstLaunchHoldsTheLoadingWindowThenStoresTheFirstRunValues)
           "BuildingDataCollection", "AdsDataCollection", "AdjustDataCollection"}) {
         EXPECT_TRUE(state.contains(name)) << name;
     }
-    EXPECT_EQ(requests,
+    ASSERT_GE(requests.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(requests.begin(), requests.begin() + 3),
               (std::vector<std::string>{"LoadingView@4", "CraftingView@1", "GuideView@10"}));
+    // Without a balloon level to show, the island and the board take over.
+    if (!UIManager::Instance().IsWindowOpened("CraftingView")) {
+        EXPECT_EQ(std::vector<std::string>(requests.begin() + 3, requests.end()),
+                  (std::vector<std::string>{"PlanetUIView@3", "MergeView@3"}));
+    }
 }
 
 TEST_F(StartupTest, LoadingCompletesExactlyOnce) {

@@ -56,6 +56,45 @@ TEST_F(SoundTest, EffectsGoToTheFirstFreePlayerAndAreDroppedWhenAllAreBusy) {
     EXPECT_EQ(mainPlayer.played.size(), 2u);
 }
 
+// Windows opening together at start used to stack three or four window sounds that clipped.
+TEST_F(SoundTest, TheWindowSoundPlaysAtMostOncePerFrame) {
+    FakePlayer second;
+    Sound().auxEffectPlayers = {&auxPlayer, &second};
+    for (FakePlayer* p : {&mainPlayer, &auxPlayer, &second}) {
+        p->holds = true;
+    }
+    for (int i = 0; i < 3; ++i) {
+        Sound().PlayEffect(Effects::WINDOW_TOGGLE);
+    }
+    Sound().PlayEffect(Effects::HOORAY);  // other effects are not held back
+    EXPECT_EQ(mainPlayer.played, std::vector<std::string>{"WINDOW_TOGGLE"});
+    EXPECT_EQ(auxPlayer.played, std::vector<std::string>{"HOORAY"});
+    EXPECT_TRUE(second.played.empty());
+    Step(0.02f);
+    Sound().PlayEffect(Effects::WINDOW_TOGGLE);
+    EXPECT_EQ(second.played, std::vector<std::string>{"WINDOW_TOGGLE"});
+}
+
+// A new building stage used to go silent when button clicks held every player.
+TEST_F(SoundTest, ACelebrationTakesOverAClickButOtherEffectsWait) {
+    FakePlayer second;
+    Sound().auxEffectPlayers = {&auxPlayer, &second};
+    for (FakePlayer* p : {&mainPlayer, &auxPlayer, &second}) {
+        p->holds = true;
+    }
+    Sound().PlayEffect(Effects::MERGE);
+    Sound().PlayEffect(Effects::BTN_CLICK);
+    Sound().PlayEffect(Effects::HOORAY);
+    Sound().PlayEffect(Effects::MERGE);  // all busy: dropped
+    EXPECT_EQ(mainPlayer.played.size(), 1u);
+    Sound().PlayEffect(Effects::BUILDING_COMPLETE);  // replaces the click, not the merge
+    EXPECT_EQ(mainPlayer.played, std::vector<std::string>{"MERGE"});
+    EXPECT_EQ(auxPlayer.played, (std::vector<std::string>{"BTN_CLICK", "BUILDING_COMPLETE"}));
+    EXPECT_EQ(second.played, std::vector<std::string>{"HOORAY"});
+    Sound().PlayEffect(Effects::NEW_LEVEL);  // nothing minor left: dropped
+    EXPECT_EQ(second.played, std::vector<std::string>{"HOORAY"});
+}
+
 TEST_F(SoundTest, StoredSwitchesSetTheVolumesAndSettersReachEveryPlayer) {
     CDC::SetMusicOn(false);
     CDC::SetSoundOn(true);
@@ -230,6 +269,29 @@ TEST_F(PoolTest, FloatingTextsRiseWithTheirTextAndJitterOnlyWhereAsked) {
     EXPECT_NEAR(text->color.a, 0.75f, 0.03f);
 }
 
+// Quick taps used to stack their numbers on one spot: each text popping while others rise
+// drifts to another side.
+TEST_F(PoolTest, FloatingTextsPoppingTogetherFanOutSideways) {
+    auto& floating = MakeWidget<FloatingText, Text>(true);
+    floating._Speed = {0.0f, 100.0f, 0.0f};
+    floating._FanSpeed = 100.0f;
+    floating._MaxParticles = 10;
+    std::vector<Text*> texts;
+    for (int i = 0; i < 3; ++i) {
+        floating.PopUp("+1", {0.0f, 0.0f, 0.0f}, true);
+        for (const auto& [id, text] : floating.ActivePool()) {
+            if (std::find(texts.begin(), texts.end(), text) == texts.end()) {
+                texts.push_back(text);
+            }
+        }
+    }
+    ASSERT_EQ(texts.size(), 3u);
+    Step(0.5f);
+    EXPECT_NEAR(texts[0]->GetNode().LocalPosition().x, 0.0f, 1.0f) << "a lone tap rises straight";
+    EXPECT_LT(texts[1]->GetNode().LocalPosition().x, -40.0f);
+    EXPECT_GT(texts[2]->GetNode().LocalPosition().x, 40.0f);
+}
+
 TEST_F(PoolTest, CopiesOfATemplateElementKeepEveryComponentAndBinding) {
     const auto tree = nlohmann::json::parse(R"({"name": "Effects", "children": [
         {"name": "Floating", "components": [{"type": "FloatingText", "_Template": "Floating/Text"}],
@@ -304,6 +366,18 @@ TEST_F(WindowTest, CollectablesFlyToTheReceiverOneAfterAnother) {
     controller.CollectItem(2);
     Step(1.0f);
     EXPECT_EQ(controller.Items().size(), 5u);
+    // Emissions closer together than a flight (quick balloon snaps) reuse whatever has landed:
+    // the list stops growing.
+    auto burst = [&controller, this](int times) {
+        for (int i = 0; i < times; ++i) {
+            controller.CollectItem(5);
+            Step(0.4f);
+        }
+    };
+    burst(10);
+    const size_t settled = controller.Items().size();
+    burst(30);
+    EXPECT_LE(controller.Items().size(), settled);
 }
 
 // --- resource pool -----------------------------------------------------------------------

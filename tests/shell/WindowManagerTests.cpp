@@ -34,6 +34,7 @@ TEST_F(WindowTest, OpenRunsTheTransitionThenTheHookAndASecondOpenDoesNothing) {
 
 TEST_F(WindowTest, CloseRunsTheOffTransitionAndTheHookBeforeTheWindowCountsClosed) {
     UI().OpenWindow("TestView", 3);
+    Step(0.02f);
     UI().CloseWindow("TestView", false);
     UI().CloseWindow("TestView", false);  // closed already: nothing
     EXPECT_EQ(TestWindow::log,

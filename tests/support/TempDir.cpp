@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 
@@ -10,6 +12,8 @@ std::filesystem::path FreshTestDir(const std::string& prefix) {
     if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info()) {
         name += std::string("_") + info->test_suite_name() + "_" + info->name();
     }
+    // Two runs of the suite on one machine (two checkouts) must not share a folder.
+    name += "_" + std::to_string(::getpid());
     // Parameterised tests have slashes in their names.
     std::replace(name.begin(), name.end(), '/', '_');
     const auto dir = std::filesystem::temp_directory_path() / name;

@@ -46,7 +46,7 @@ public:
     explicit ProbeReader(std::string_view path)
         : List(RealLoadConfig(path)), Dic(IndexBy(List, &ProbeModel::id)) {}
     std::vector<ProbeModel> List;
-    std::map<int32_t, ProbeModel> Dic;
+    RowDict<int32_t, ProbeModel> Dic;
 };
 
 std::vector<ProbeModel> Bind(std::string text) {
@@ -87,6 +87,21 @@ TEST(CsvBinder, LaterDuplicateKeyWinsInTheDictionaryAndBothStayInTheList) {
     EXPECT_EQ(reader.List[0].name, "first");
     ASSERT_EQ(reader.Dic.size(), 2u);
     EXPECT_EQ(reader.Dic.at(1).name, "second");
+}
+
+// A designer reorders the upgrade list by reordering the file's rows, not its ids.
+TEST(CsvBinder, TheDictionaryKeepsTheFilesRowOrder) {
+    TempAssets assets;
+    assets.Write("CSV/probe", "id,name\n-\n30,c\n10,a\n20,b\n10,a2\n");
+    const ProbeReader reader("CSV/probe");
+    std::vector<int32_t> ids;
+    for (const auto& [id, row] : reader.Dic) {
+        ids.push_back(id);
+    }
+    EXPECT_THAT(ids, ElementsAre(30, 10, 20));
+    EXPECT_EQ(reader.Dic.find(10)->second.name, "a2");
+    EXPECT_EQ(reader.Dic.find(99), reader.Dic.end());
+    EXPECT_THROW(reader.Dic.at(99), std::out_of_range);
 }
 
 struct BadCellCase {

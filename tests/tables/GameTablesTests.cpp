@@ -170,7 +170,7 @@ TEST_F(GameTablesTest, PlayerLevelsRunWithoutGapsToAWall) {
         }
     }
     // Nobody leaves the last row, so no player level ever lacks one.
-    EXPECT_GT(levels.rbegin()->second.exp, int64_t{1} << 62);
+    EXPECT_GT(std::prev(levels.end())->second.exp, int64_t{1} << 62);
 }
 
 TEST_F(GameTablesTest, QuizIdsRunFromZeroWithoutGaps) {

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "rules/PlayerDataManager.h"
 #include "tables/AutoCsvReaderManager.h"
 #include "tables/CSVLoader.h"
+#include "SvgPlot.h"
 
 namespace bz::sim {
 
@@ -49,6 +51,7 @@ struct Options {
     bool loggedIn = false;
     bool csv = false;
     std::string assets;
+    std::string plot;  // SVG file to draw the run into
 };
 
 // The screens and outside services as a compliant player meets them: videos always play to
@@ -268,6 +271,18 @@ public:
     // Coins paid by the offline window, in all.
     double OfflineCoins() const { return earned[static_cast<int>(Source::Offline)]; }
 
+    // Draws the run against the target curve; false when the file cannot be written.
+    bool WritePlot(const std::string& path) {
+        plot.title = fmt::format(
+            "balloonzoo-sim: {:g} h, seed {}, {:g} taps/s, {:g} s per balloon level, {:g}-minute "
+            "sessions, {:g} min away, {:g} videos/h",
+            opt.hours, opt.seed, opt.tapsPerSecond, opt.balloonSeconds, opt.sessionMinutes,
+            opt.offlineMinutes, opt.videos ? opt.videosPerHour : 0.0);
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << PlotSvg(plot);
+        return static_cast<bool>(out);
+    }
+
 private:
     enum class Source { Taps, Idle, FreeCoins, Offline, Boxes, Rewards, Count };
 
@@ -368,6 +383,12 @@ private:
         if (boxTimer.Tick(1.0f)) {
             OpenBoxes();
         }
+        if (static_cast<int64_t>(playSeconds) % 60 == 0) {
+            const double idlePerSecond = ToDouble(player.IdleCoins());
+            plot.income.push_back(PlotData::Income{
+                playSeconds, idlePerSecond,
+                idlePerSecond + ToDouble(player.TapCoins()) * opt.tapsPerSecond});
+        }
         SpendGems();
         MergeAll();
         MakeRoom();
@@ -420,6 +441,7 @@ private:
             AnimalDataManager::Instance().DropPetData(1);
         }
         auto& player = PlayerDataManager::Instance();
+        plot.unlocks.push_back(PlotData::Unlock{level, playSeconds});
         rows.push_back(Row{level, playSeconds, CommonDataCollection::PlayerLv(),
                            CommonDataCollection::Coins().ToString(), player.TapCoins().ToString(),
                            player.IdleCoins().ToString(), CommonDataCollection::Gems()});
@@ -593,6 +615,7 @@ private:
     double tapCarry = 0.0;
     double lastRecycle = -1e9;
     std::vector<Row> rows;
+    PlotData plot;
     Totals totals;
     // Coins earned by source, for the share line of the summary.
     double earned[static_cast<int>(Source::Count)] = {};

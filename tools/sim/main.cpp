@@ -37,6 +37,9 @@ int main(int argc, char** argv) {
                  "Play as a player the server knows (offline earnings are paid)");
     app.add_flag("--csv", options.csv, "Print the table as CSV");
     app.add_option("--assets", options.assets, "Assets folder (default: the built-in one)");
+    app.add_option("--plot", options.plot,
+                   "Also draw time to each animal level and income over play time, against the "
+                   "target curve, into this SVG file");
     CLI11_PARSE(app, argc, argv);
 
     spdlog::set_level(spdlog::level::warn);
@@ -44,6 +47,10 @@ int main(int argc, char** argv) {
         bz::sim::Simulation simulation(options);
         simulation.Run();
         simulation.Print();
+        if (!options.plot.empty() && !simulation.WritePlot(options.plot)) {
+            std::fprintf(stderr, "balloonzoo-sim: cannot write %s\n", options.plot.c_str());
+            return 1;
+        }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "balloonzoo-sim: %s\n", error.what());
         return 1;

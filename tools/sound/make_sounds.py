@@ -22,7 +22,7 @@ PEAK = 0.89  # -1 dBFS
 # In the order the sound manager's clip list expects them.
 EFFECTS = ["BTN_CLICK", "WINDOW_TOGGLE", "HOORAY", "BALLOON_SNAP", "RIGHT_ANSWER", "WRONG_ANSWER", "COIN_RAIN",
            "CLICKER", "NEW_LEVEL", "MERGE", "PROP_LEVEL_UP", "BALLOON_POP_UP", "BUILDING_COMPLETE",
-           "RECYCLE_ANIMAL"]
+           "RECYCLE_ANIMAL", "ANIMAL_DROP", "REFUSE", "MERGE_RISE_1", "MERGE_RISE_2", "MERGE_RISE_3"]
 MUSIC = ["BGM_GAME"]
 
 
@@ -301,15 +301,54 @@ def new_level():
     return buf
 
 
-def merge():
+def merge(semitones=0):
     d = 0.6
     buf = silence(d)
     n = int(0.12 * SR)
-    pop = osc(np.geomspace(300, 1400, n), 0.12) * env_adsr(n, 0.003, 0.03, 0.5, 0.08)
+    k = 2 ** (semitones / 12)
+    pop = osc(np.geomspace(300 * k, 1400 * k, n), 0.12) * env_adsr(n, 0.003, 0.03, 0.5, 0.08)
     mix_at(buf, pop, 0)
     for i, m in enumerate((84, 88, 91)):
-        mix_at(buf, bell(note_hz(m), 0.45, 0.18) * 0.35, 0.07 + i * 0.05)
+        mix_at(buf, bell(note_hz(m + semitones), 0.45, 0.18) * 0.35, 0.07 + i * 0.05)
     mix_at(buf, highpass(noise(0.4, 9), 6000) * env_exp(int(0.4 * SR), 0.1) * 0.12, 0.06)
+    return buf
+
+
+# Quick merges in a row climb a major triad and its octave.
+def merge_rise_1():
+    return merge(4)
+
+
+def merge_rise_2():
+    return merge(7)
+
+
+def merge_rise_3():
+    return merge(12)
+
+
+def animal_drop():
+    """A soft landing: a low woody thump with a small bounce."""
+    d = 0.35
+    buf = silence(d)
+    n = int(0.16 * SR)
+    thump = osc(np.geomspace(220, 90, n), 0.16) * env_exp(n, 0.05, 0.002)
+    mix_at(buf, thump, 0)
+    mix_at(buf, lowpass(noise(0.05, 21), 1800) * env_exp(int(0.05 * SR), 0.012) * 0.5, 0)
+    m = int(0.1 * SR)
+    bounce = osc(np.geomspace(330, 260, m), 0.1) * env_exp(m, 0.03, 0.002) * 0.35
+    mix_at(buf, bounce, 0.12)
+    return buf
+
+
+def refuse():
+    """A gentle no: two soft low notes falling a tone, muted, never harsh."""
+    d = 0.4
+    buf = silence(d)
+    for i, m in enumerate((57, 55)):
+        n = int(0.14 * SR)
+        x = additive(note_hz(m), 0.14, [1, .25, .08]) * env_adsr(n, 0.006, 0.04, 0.5, 0.07)
+        mix_at(buf, lowpass(x, 1500), i * 0.13)
     return buf
 
 
@@ -375,7 +414,8 @@ def recycle_animal():
 # --- music -------------------------------------------------------------------------
 BPM = 120
 BEAT = 60 / BPM
-BARS = 32  # 64 s
+BARS = 32  # one 64 s song cycle
+CYCLES = 3  # the loop plays the cycle three times, each arranged differently: 192 s
 
 
 def kick():
@@ -449,13 +489,13 @@ def melody_for(bar, chord, rng, motif):
 
 
 def bgm_game():
-    loop = BARS * 4 * BEAT
+    loop = CYCLES * BARS * 4 * BEAT
     tail = 2.0
     L = int(loop * SR)
     left = np.zeros(L + int(tail * SR))
     right = np.zeros_like(left)
     rng = np.random.default_rng(42)
-    chords = section_chords()
+    chords = section_chords() * CYCLES
     motifs = [
         [(0, .5, 2), (.5, .5, 1), (1, 1, 0), (2, .5, 1), (2.5, .5, 2), (3, 1, 3)],
         [(0, 1, 3), (1, .5, 2), (1.5, .5, 1), (2, 1.5, 2), (3.5, .5, 1)],
@@ -472,31 +512,51 @@ def bgm_game():
 
     for bar, (root, chord) in enumerate(chords):
         t0 = bar * 4 * BEAT
-        section = bar // 8
+        cycle = bar // BARS
+        section = (bar % BARS) // 8
+        # The middle cycle is the quiet one: no snare, half-time kick, an arpeggio for the plucks
+        # and the tune on bells; the last brings back the band with a counter-melody.
+        quiet = cycle == 1
         # drums: kick on 1 and 3, snare on 2 and 4, eighth hats
         for b in range(4):
-            if b in (0, 2):
-                put(kick(), t0 + b * BEAT, 0, 0.9)
-            if b in (1, 3) and section > 0:
+            if b == 0 or (b == 2 and not quiet):
+                put(kick(), t0 + b * BEAT, 0, 0.9 if not quiet else 0.7)
+            if b in (1, 3) and section > 0 and not quiet:
                 put(snare(), t0 + b * BEAT, 0.05, 0.45)
             for h in (0, 0.5):
-                put(hat(bar * 8 + b * 2 + int(h * 2)), t0 + (b + h) * BEAT, 0.3, 0.16 if h else 0.1)
-        # bass: root and fifth in a bouncy pattern
-        for b, (off, dur) in enumerate(((0, .75), (1, .5), (1.5, .5), (2, .75), (3, .5), (3.5, .5))):
+                put(hat(bar * 8 + b * 2 + int(h * 2)), t0 + (b + h) * BEAT, 0.3,
+                    (0.16 if h else 0.1) * (0.6 if quiet else 1.0))
+        # bass: root and fifth in a bouncy pattern (long notes in the quiet cycle)
+        pattern = ((0, 1.9), (2, 1.9)) if quiet else ((0, .75), (1, .5), (1.5, .5), (2, .75), (3, .5), (3.5, .5))
+        for b, (off, dur) in enumerate(pattern):
             m = root if b % 3 != 2 else root + 7
             n = int(dur * BEAT * SR)
             x = additive(note_hz(m), dur * BEAT, [1, .5, .25, .12]) * env_adsr(n, 0.005, 0.1, 0.6, 0.06)
             put(x, t0 + off * BEAT, 0, 0.55)
-        # chords: soft pad plus an off-beat pluck
-        put(pad(chord, 4 * BEAT), t0, 0, 0.35)
-        for b in range(4):
-            for m in chord:
-                put(pluck(m + 12, BEAT * 0.45, 0.6), t0 + (b + 0.5) * BEAT, -0.35, 0.09)
+        # chords: soft pad plus an off-beat pluck, or a rising arpeggio
+        put(pad(chord, 4 * BEAT), t0, 0, 0.35 if not quiet else 0.45)
+        if quiet:
+            arp = chord + [chord[0] + 12]
+            for k in range(8):
+                put(pluck(arp[k % len(arp)] + 12, BEAT * 0.45, 0.8), t0 + k * 0.5 * BEAT, -0.35, 0.12)
+        else:
+            for b in range(4):
+                for m in chord:
+                    put(pluck(m + 12, BEAT * 0.45, 0.6), t0 + (b + 0.5) * BEAT, -0.35, 0.09)
         # melody: sections A A' B A'' ; a lighter bell line doubles it in B
-        if section == 1 or section == 3 or (section == 0 and bar % 8 >= 4):
+        if quiet:
+            if section != 0 or bar % 8 >= 4:
+                motif = motifs[(bar + cycle) % 4]
+                for pos, dur, m in melody_for(bar, chord, rng, motif):
+                    put(bell(note_hz(m + 12), dur * BEAT + 0.5, 0.35) * 0.8, pos * BEAT, 0.3, 0.26)
+        elif section == 1 or section == 3 or (section == 0 and bar % 8 >= 4):
             motif = motifs[(bar // 2) % 4] if bar % 2 == 0 else motifs[(bar // 2 + 1) % 4]
             for pos, dur, m in melody_for(bar, chord, rng, motif):
                 put(lead(m, dur * BEAT * 0.95), pos * BEAT, 0.2, 0.32)
+            if cycle == 2 and section == 3:
+                # counter-melody a sixth below, answering on the off-beats
+                for pos, dur, m in melody_for(bar, chord, rng, motifs[(bar + 1) % 4]):
+                    put(pluck(m - 9, dur * BEAT * 0.8, 0.9), (pos + 0.5) * BEAT, -0.5, 0.16)
         elif section == 2:
             motif = motifs[(bar + 2) % 4]
             for pos, dur, m in melody_for(bar, chord, rng, motif):
@@ -514,6 +574,8 @@ SOUNDS = {
     "RIGHT_ANSWER": right_answer, "WRONG_ANSWER": wrong_answer, "COIN_RAIN": coin_rain, "CLICKER": clicker,
     "NEW_LEVEL": new_level, "MERGE": merge, "PROP_LEVEL_UP": prop_level_up, "BALLOON_POP_UP": balloon_pop_up,
     "BUILDING_COMPLETE": building_complete, "RECYCLE_ANIMAL": recycle_animal, "BGM_GAME": bgm_game,
+    "ANIMAL_DROP": animal_drop, "REFUSE": refuse, "MERGE_RISE_1": merge_rise_1, "MERGE_RISE_2": merge_rise_2,
+    "MERGE_RISE_3": merge_rise_3,
 }
 
 

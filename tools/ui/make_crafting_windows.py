@@ -61,9 +61,10 @@ def read_png(path):
 FONT = "Fonts/Comfortaa-Bold"
 OUT = os.path.join("assets", "Prefabs", "Windows")
 
-# Where the balloon board sits; CraftingView reads the same numbers from its template.
-BOARD_CENTRE = (0, -60)
-BOARD_SIZE = (1000, 1120)
+# Where the balloon board sits; CraftingView reads the same numbers from its template. The top
+# 150 pixels stay free for the advert banner, which lies over every window.
+BOARD_CENTRE = (0, -150)
+BOARD_SIZE = (1000, 1040)
 
 
 def node(name, size=None, pos=None, comps=None, children=None, active=None, anchor=None,
@@ -204,7 +205,7 @@ def crafting_view():
                  scale=0),
         ]))
 
-    progress = node("Progress", (bar_w, bar_h), (0, 548), [
+    progress = node("Progress", (bar_w, bar_h), (0, 425), [
         {"type": "CraftingProgress", "_Filler": "Progress/Fill", "_Flag": "Progress/Flag",
          "_Label": "Progress/Label", "_Outline": "Progress/Outline", "axis": "X",
          "_ScaleFills": fills,
@@ -223,13 +224,13 @@ def crafting_view():
         node("Label", (200, 40), (0, 1), [text("0%", 30, outline="#3A2A5E", shadow=False)]),
     ])
 
-    top = node("Top", (1080, 330), (0, 790), None, [
+    top = node("Top", (1080, 330), (0, 635), None, [
         node("BtnHome", (150, 150), (-430, 70), [
             image("Atlas/CommonAtlas:btn_round_blue", raycast=True),
             {"type": "Button", "pressedScale": 0.92,
              "onClick": [{"target": ".", "method": "OnHomeBtnClick"}]},
         ], [node("Icon", (88, 88), (0, 6), [image("Atlas/CommonAtlas:icon_home")])]),
-        node("Strip", (560, 200), (0, 80), [image("Atlas/CommonAtlas:panel_white", "#FFFFFFCC",
+        node("Strip", (560, 190), (0, 75), [image("Atlas/CommonAtlas:panel_white", "#FFFFFFCC",
                                                   sliced=True)], [
             animal_holder("Prev", (-185, 0), 140, "Sprite", "Atlas/AnimalAtlas:chick", None,
                           "panel_inner"),
@@ -242,10 +243,10 @@ def crafting_view():
         ]),
         node("Preview", (170, 170), (430, 70),
              [image("Atlas/CraftingViewAtlas:panel_preview")], [
-                 node("Shadow", (140, 140), (0, 0),
+                 node("Picture", (140, 140), (0, 0),
                       [image("Atlas/CommonAtlas:white", preserveAspect=True)]),
              ]),
-        node("Hint", (980, 104), (0, -100),
+        node("Hint", (980, 96), (0, -72),
              [text("TIPS: ", 36, "#2B4C7E", align="MiddleCenter", wrap=True, shadow=False)]),
     ])
 
@@ -253,9 +254,12 @@ def crafting_view():
         image("Atlas/CommonAtlas:panel_white", "#FFFFFF8C", sliced=True)], [
         node("Light", (bw * 0.9, bw * 0.9), (0, 0),
              [image("Atlas/CommonAtlas:fx_glow", "#FFF6D0AA")], active=False),
+        # The drawing to fold along; the window puts it under the figure.
+        node("Shadow", (1120, 1120), (0, 0),
+             [image("Atlas/CommonAtlas:white", "#8FA6C84D")]),
     ])
 
-    bottom = node("Bottom", (1080, 200), (0, -830), None, [
+    bottom = node("Bottom", (1080, 200), (0, -840), None, [
         button("BtnReset", (-345, 0), (310, 150), "orange", "icon_retry", "Retry", "#8A3B12"),
         button("BtnStepBack", (0, 0), (310, 150), "blue", "icon_step_back", "Undo", "#1F4E8C",
                extra_comps=[{"type": "TweenAnimation", "animation": "Scale", "to": 1.12,
@@ -276,7 +280,7 @@ def crafting_view():
 
     mask = node("Mask", None, None, [
         {"type": "CanvasGroup", "alpha": 0, "blocksRaycasts": False, "interactable": False},
-        image("Atlas/CommonAtlas:white", "#1D2E55E6"),
+        image("Atlas/CommonAtlas:white", "#1D2E55FA"),
     ], [
         node("Rays", (1500, 1500), (bx, by),
              [image("Atlas/CommonAtlas:fx_rays", "#FFF3B066"),
@@ -344,7 +348,7 @@ def crafting_view():
         cloud("Cloud1", (420, 420), (360, 200), 0x90),
         cloud("Cloud2", (-460, -420), (380, 210), 0x80),
         cloud("Cloud3", (430, -700), (420, 230), 0xA0),
-        node("Ground", (1080, 420), (0, -750),
+        node("Ground", (1080, 280), (0, -820),
              [image("Atlas/CommonAtlas:white", "#9ED7F5")], anchor=None),
     ], stretch=True)
 
@@ -366,7 +370,10 @@ def crafting_view():
         "_PrevSprite": "Top/Strip/Prev/Sprite",
         "_CurrSprite": "Top/Strip/Curr/Sprite",
         "_NxtSprite": "Top/Strip/Next/Sprite",
-        "_Shadow": "Top/Preview/Shadow",
+        "_Shadow": "Board/Shadow",
+        "_Preview": "Top/Preview/Picture",
+        # The square the level editor's snapshot camera frames (tools/balloon-editor).
+        "_ShadowFrame": [0, -80, 560],
         "_Progress": "Progress",
         "_ProgressStars": [f"Progress/Scales/Scale{i}/Star" for i in range(len(fills))],
         "_Mask": "Mask",
@@ -385,24 +392,25 @@ def crafting_view():
 
 
 def crafting_failed_view():
-    # Low on the screen, so the figure with its ticks and crosses stays in sight above it.
-    panel = node("Panel", (980, 560), (0, -650),
+    # High on the screen, over the animal strip and the bar (no use once the path is walked),
+    # so the whole figure with its ticks and crosses stays in sight under it; below the banner.
+    panel = node("Panel", (1020, 430), (0, 555),
                  [image("Atlas/CommonAtlas:window_bg", raycast=True, sliced=True)], [
-        node("Ribbon", (700, 136), (0, 265),
+        node("Ribbon", (640, 112), (0, 178),
              [image("Atlas/CommonAtlas:ribbon_title", sliced=True)], [
-                 node("Title", (540, 84), (0, 14), [text("SO CLOSE!", 58, outline="#8A3B12")]),
+                 node("Title", (520, 72), (0, 12), [text("SO CLOSE!", 50, outline="#8A3B12")]),
              ]),
-        node("Icon", (130, 130), (-360, 90), [image("Atlas/CommonAtlas:icon_balloon"),
+        node("Icon", (120, 120), (-370, 40), [image("Atlas/CommonAtlas:icon_balloon"),
                                               {"type": "TweenAnimation", "animation": "Scale",
                                                "to": 1.08, "duration": 0.7, "loops": -1,
                                                "loopType": "Yoyo", "ease": "InOutQuad"}], [
-            node("Cross", (64, 64), (44, -40), [image("Atlas/CommonAtlas:cross")]),
+            node("Cross", (60, 60), (40, -38), [image("Atlas/CommonAtlas:cross")]),
         ]),
-        node("Text", (680, 150), (70, 90),
-             [text("Some parts do not match the drawing. Look for the red crosses!", 38,
+        node("Text", (700, 130), (60, 40),
+             [text("Some parts do not match the drawing. Look for the red crosses!", 36,
                    "#2B4C7E", wrap=True, shadow=False)]),
-        button("BtnRetry", (-215, -120), (400, 150), "orange", "icon_retry", "Retry", "#8A3B12"),
-        button("BtnSkip", (215, -120), (400, 150), "green", "icon_video", "Skip", "#1E6B2E"),
+        button("BtnRetry", (-215, -118), (390, 132), "orange", "icon_retry", "Retry", "#8A3B12"),
+        button("BtnSkip", (215, -118), (390, 132), "green", "icon_video", "Skip", "#1E6B2E"),
     ])
     view = {"type": "CraftingFailedView", "_AdIcon": "Panel/BtnSkip/Icon",
             "_BtnSkip": "Panel/BtnSkip", "_BtnRetry": "Panel/BtnRetry", "_RetryDelay": 2.0}

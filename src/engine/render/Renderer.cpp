@@ -1232,16 +1232,7 @@ private:
         const Rect r = node.LocalRect();
         const int a = static_cast<int>(text.alignment);
         const int h = a % 3, v = a / 3;
-        TextStyleKey key;
-        key.text = text.text;
-        key.font = text.font;
-        key.size = text.fontSize;
-        key.style = text.fontStyle;
-        key.wrapWidth = text.wrap ? std::max(1, static_cast<int>(r.size.x)) : 0;
-        key.align = h;
-        key.fitHeight = text.bestFit ? static_cast<int>(r.size.y) : 0;
-        key.minSize = text.minSize;
-        key.richText = text.richText;
+        const TextStyleKey key = TextStyleKey::For(text, r);
         TextLook look;
         look.color = text.color;
         look.outline = text.outline;

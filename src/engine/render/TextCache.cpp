@@ -31,7 +31,24 @@ std::string TextStyleKey::Encode() const {
     key += '\x1f';
     key += std::to_string(size) + ',' + std::to_string(static_cast<int>(style)) + ',' +
            std::to_string(wrapWidth) + ',' + std::to_string(align) + ',' +
-           std::to_string(fitHeight) + ',' + std::to_string(minSize) + (richText ? ",r" : ",p");
+           std::to_string(fitHeight) + ',' + std::to_string(fitWidth) + ',' +
+           std::to_string(minSize) + (richText ? ",r" : ",p");
+    return key;
+}
+
+TextStyleKey TextStyleKey::For(const Text& text, const Rect& rect) {
+    TextStyleKey key;
+    key.text = text.text;
+    key.font = text.font;
+    key.size = text.fontSize;
+    key.style = text.fontStyle;
+    key.wrapWidth = text.wrap ? std::max(1, static_cast<int>(rect.size.x)) : 0;
+    key.align = static_cast<int>(text.alignment) % 3;
+    key.fitHeight = text.bestFit ? static_cast<int>(rect.size.y) : 0;
+    // A long number on one line shrinks to its rect's width too.
+    key.fitWidth = text.bestFit && !text.wrap ? static_cast<int>(rect.size.x) : 0;
+    key.minSize = text.minSize;
+    key.richText = text.richText;
     return key;
 }
 
@@ -365,7 +382,8 @@ void TextCache::Rasterise(const TextStyleKey& key, Entry& e) {
         }
         const bool fits =
             key.fitHeight <= 0 ||
-            (surface->h <= key.fitHeight && (key.wrapWidth <= 0 || surface->w <= key.wrapWidth));
+            (surface->h <= key.fitHeight && (key.wrapWidth <= 0 || surface->w <= key.wrapWidth) &&
+             (key.fitWidth <= 0 || surface->w <= key.fitWidth));
         if (fits || size <= std::max(1, key.minSize)) {
             break;
         }

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/RectTransform.h"
 #include "engine/Ui.h"
 
 struct SDL_Renderer;
@@ -29,10 +30,13 @@ struct TextStyleKey final {
     int wrapWidth = 0;  // 0: lines break only at newlines
     int align = 1;      // 0 left, 1 centre, 2 right (of the lines inside the block)
     int fitHeight = 0;  // best fit: the block must fit this height (and wrapWidth)
+    int fitWidth = 0;   // best fit: and this width, for a text that does not wrap
     int minSize = 10;
     bool richText = false;
 
     std::string Encode() const;
+    // The key a text drawn in its local rect uses (the renderer and layout checks agree).
+    static TextStyleKey For(const Text& text, const Rect& rect);
 };
 
 struct TextRaster final {
