@@ -1,12 +1,14 @@
 #include "balloon/BalloonGroupData.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fmt/format.h>
 #include <limits>
 
 #include "engine/Assets.h"
+#include "numbers/JsonLimits.h"
 
 namespace bz {
 
@@ -317,39 +319,6 @@ std::vector<std::string> CheckLevelConsistency(const BalloonGroupData& data) {
     return problems;
 }
 
-namespace {
-
-// Deepest nesting of arrays and objects, counted outside strings; stops early past `limit`.
-int NestingDepth(std::string_view text, int limit) {
-    int depth = 0, deepest = 0;
-    bool inString = false, escaped = false;
-    for (const char c : text) {
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-            }
-            continue;
-        }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            deepest = std::max(deepest, ++depth);
-            if (deepest > limit) {
-                return deepest;
-            }
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return deepest;
-}
-
-}  // namespace
-
 LevelLoad ParseLevel(std::string_view text, std::string_view name) {
     LevelLoad out;
     if (text.size() > LevelLimits::MaxTextBytes) {
@@ -357,13 +326,11 @@ LevelLoad ParseLevel(std::string_view text, std::string_view name) {
                                 text.size(), LevelLimits::MaxTextBytes);
         return out;
     }
-    if (NestingDepth(text, LevelLimits::MaxDepth) > LevelLimits::MaxDepth) {
-        out.error = fmt::format("{}: nested deeper than {} levels", name, LevelLimits::MaxDepth);
-        return out;
-    }
-    Json json = Json::parse(text, nullptr, false);
-    if (json.is_discarded()) {
-        out.error = fmt::format("{}: not valid JSON", name);
+    Json json;
+    try {
+        json = ParseJsonLimited(text, LevelLimits::MaxDepth, LevelLimits::MaxTextBytes);
+    } catch (const JsonLimitError& e) {
+        out.error = fmt::format("{}: {}", name, e.what());
         return out;
     }
     try {

@@ -9,6 +9,7 @@
 #include "engine/Assets.h"
 #include "engine/Component.h"
 #include "engine/World.h"
+#include "numbers/JsonLimits.h"
 
 namespace bz {
 
@@ -40,8 +41,14 @@ std::shared_ptr<const json> TemplateLoader::Load(std::string_view path, std::str
         error = "template not found: " + key;
         return nullptr;
     }
-    json tree = json::parse(*text, nullptr, false);
-    if (tree.is_discarded() || !tree.is_object()) {
+    json tree;
+    try {
+        tree = ParseJsonLimited(*text, kTemplateJsonDepth, kTemplateJsonBytes);
+    } catch (const JsonLimitError& e) {
+        error = "template " + key + ": " + e.what();
+        return nullptr;
+    }
+    if (!tree.is_object()) {
         error = "template " + key + ": not a JSON object";
         return nullptr;
     }

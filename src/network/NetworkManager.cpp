@@ -5,8 +5,10 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/World.h"
+#include "network/GameConfigHelper.h"
 #include "network/NetLog.h"
 #include "network/NetworkConfig.h"
+#include "numbers/JsonLimits.h"
 
 namespace bz {
 
@@ -127,8 +129,16 @@ NetworkError NetworkManager::HandleFailRequest(const HttpResult& result) {
         case HttpFinalState::Finished: {
             error.state = ErrorState::Unknown;
             const std::string& body = result.response ? result.response->body : std::string();
-            netlog::Network("error state : " + body);
-            const nlohmann::json doc = nlohmann::json::parse(body, nullptr, false);
+            // The log keeps the start of a body; an answer may be up to a megabyte.
+            netlog::Network("error state : " + body.substr(0, 2048));
+            // An error body is outside input like any answer: a deep one must not reach the
+            // recursive dump below.
+            nlohmann::json doc;
+            try {
+                doc = ParseJsonLimited(body, GameConfigHelper::kMaxAnswerDepth,
+                                       GameConfigHelper::kMaxAnswerBytes);
+            } catch (const JsonLimitError&) {
+            }
             if (!doc.is_object()) {
                 netlog::Network(
                     "HandleFailRequest exception  : the error body is not a JSON object");

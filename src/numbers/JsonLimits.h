@@ -18,6 +18,10 @@ public:
 // Limits that no real document of the game comes near.
 inline constexpr int kDefaultJsonDepth = 64;
 inline constexpr size_t kDefaultJsonBytes = 16u << 20;
+// Window templates, atlas indexes and materials: the deepest shipped window nests 17 levels,
+// the biggest is 63 KB.
+inline constexpr int kTemplateJsonDepth = 64;
+inline constexpr size_t kTemplateJsonBytes = 4u << 20;
 
 // Parses text into a tree, refusing (JsonLimitError) a text longer than maxBytes, nested
 // deeper than maxDepth arrays and objects, or not JSON. Time is linear in the text, also for

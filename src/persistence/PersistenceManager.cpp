@@ -87,7 +87,7 @@ void PersistenceManager::Configure(std::unique_ptr<IPrefsStore> store,
 }
 
 bool PersistenceManager::IsInternalKey(std::string_view storeKey) {
-    return storeKey == kSaltKey;
+    return storeKey == kSaltKey || storeKey == kWriteCountKey;
 }
 
 // The install's salt is made on first use; entries of older versions (AES-ECB under the bare
@@ -132,7 +132,7 @@ void PersistenceManager::EnsureEntryKeys() {
     }
     int sealed = 0;
     for (const std::string& key : store_->Keys()) {
-        if (key == kSaltKey || key.find(kQuarantineSuffix) != std::string::npos) {
+        if (IsInternalKey(key) || key.find(kQuarantineSuffix) != std::string::npos) {
             continue;
         }
         std::optional<std::string> text = store_->GetString(key);

@@ -49,6 +49,31 @@ std::optional<PrefsRows> ReadBackup(const std::filesystem::path& file) {
     }
 }
 
+// Removes the write count from rows read off a file and returns it (0 when absent).
+int64_t TakeWriteCount(PrefsRows& rows) {
+    auto it = rows.find(kWriteCountKey);
+    if (it == rows.end()) {
+        return 0;
+    }
+    int64_t count = 0;
+    try {
+        count = std::stoll(it->second);
+    } catch (const std::exception&) {
+    }
+    rows.erase(it);
+    return count;
+}
+
+// The write count of a backup copy without reading all of it.
+int64_t WriteCountOf(const std::filesystem::path& file) {
+    try {
+        SqlitePrefsStore copy(file, SqliteOpenMode::ReadOnly);
+        return std::stoll(copy.GetString(kWriteCountKey).value_or("0"));
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
 }  // namespace
 
 bool StoreIsInUse(const std::filesystem::path& file) {
@@ -97,6 +122,7 @@ void ResilientPrefsStore::OpenAtStart() {
         try {
             SqlitePrefsStore readOnly(path_, SqliteOpenMode::ReadOnly);
             read = readOnly.ReadRows(rows_);
+            writeCount_ = TakeWriteCount(rows_);
         } catch (const std::exception&) {
         }
         if (!read) {
@@ -111,6 +137,54 @@ void ResilientPrefsStore::OpenAtStart() {
         return;
     }
     rows_ = std::move(salvaged);
+    writeCount_ = TakeWriteCount(rows_);
+    CatchUpFromBackup();
+}
+
+void ResilientPrefsStore::CatchUpFromBackup() {
+    const std::vector<std::filesystem::path> backups = BackupFiles();
+    if (backups.empty() || WriteCountOf(backups.front()) <= writeCount_) {
+        return;
+    }
+    std::optional<PrefsRows> rows = ReadBackup(backups.front());
+    if (!rows) {
+        return;
+    }
+    const int64_t count = TakeWriteCount(*rows);
+    spdlog::error(
+        "prefs store: {} holds {} writes, its backup {}: the log of the last session was lost; "
+        "taking the backup",
+        path_.string(), writeCount_, count);
+    // Every row of the file is older than the backup, so the backup is the whole newer state.
+    rows_ = std::move(*rows);
+    writeCount_ = count;
+    pending_.clear();
+    for (const auto& [key, value] : rows_) {
+        pending_.insert(key);
+    }
+    // Keys the file has and the backup has not were deleted before the backup was made.
+    for (const std::string& key : file_->Keys()) {
+        if (key != kWriteCountKey) {
+            pending_.insert(key);
+        }
+    }
+    FlushPending();
+    Notice(
+        "The end of your last session could not be read back. It was restored from the "
+        "backup of " +
+        DateOf(BackupStampOf(backups.front()).value_or(0)) + ".");
+}
+
+std::vector<PrefsWrite> ResilientPrefsStore::Counted(std::span<const PrefsWrite> writes) {
+    std::vector<PrefsWrite> all;
+    all.reserve(writes.size() + 1);
+    for (const PrefsWrite& w : writes) {
+        if (w.key != kWriteCountKey) {
+            all.push_back(w);
+        }
+    }
+    all.push_back({std::string(kWriteCountKey), std::to_string(writeCount_ + 1)});
+    return all;
 }
 
 bool ResilientPrefsStore::TryOpen() {
@@ -135,12 +209,14 @@ void ResilientPrefsStore::Recover(const std::string& why, PrefsRows salvaged) {
     std::optional<int64_t> restoredFrom;
     for (const std::filesystem::path& backup : BackupFiles()) {
         if (std::optional<PrefsRows> rows = ReadBackup(backup)) {
+            writeCount_ = std::max(writeCount_, TakeWriteCount(*rows));
             merged = std::move(*rows);
             restoredFrom = BackupStampOf(backup);
             break;
         }
     }
     // What the damaged file still holds is newer than any backup.
+    writeCount_ = std::max(writeCount_, TakeWriteCount(salvaged));
     for (auto& [key, value] : salvaged) {
         merged.insert_or_assign(key, std::move(value));
     }
@@ -196,7 +272,13 @@ bool ResilientPrefsStore::DeleteKey(std::string_view key) {
 }
 
 bool ResilientPrefsStore::Apply(std::span<const PrefsWrite> writes) {
+    if (writes.empty()) {
+        return true;
+    }
     for (const PrefsWrite& w : writes) {
+        if (w.key == kWriteCountKey) {
+            continue;
+        }
         if (w.value) {
             rows_.insert_or_assign(w.key, *w.value);
         } else if (auto it = rows_.find(w.key); it != rows_.end()) {
@@ -214,11 +296,8 @@ bool ResilientPrefsStore::Apply(std::span<const PrefsWrite> writes) {
 }
 
 bool ResilientPrefsStore::WriteThrough(std::span<const PrefsWrite> writes) {
-    const bool ok = writes.size() == 1
-                        ? (writes[0].value ? file_->SetString(writes[0].key, *writes[0].value)
-                                           : file_->DeleteKey(writes[0].key))
-                        : file_->Apply(writes);
-    if (ok) {
+    if (file_->Apply(Counted(writes))) {
+        ++writeCount_;
         return true;
     }
     const int code = file_->LastErrorCode();
@@ -244,7 +323,7 @@ bool ResilientPrefsStore::FlushPending() {
         auto it = rows_.find(key);
         writes.push_back({key, it != rows_.end() ? std::optional(it->second) : std::nullopt});
     }
-    if (!file_->Apply(writes)) {
+    if (!file_->Apply(Counted(writes))) {
         const int code = file_->LastErrorCode();
         if (IsCorruptionCode(code)) {
             Recover("a write found the file damaged", {});
@@ -253,6 +332,7 @@ bool ResilientPrefsStore::FlushPending() {
         Failed(code, lastTickMs_);
         return false;
     }
+    ++writeCount_;
     pending_.clear();
     retryWaitMs_ = 0;
     if (toldFailure_) {
@@ -378,6 +458,15 @@ void RestoreBackup(const std::filesystem::path& file, const std::filesystem::pat
     if (ec) {
         throw std::runtime_error("cannot put the backup in place: " + ec.message());
     }
+    // Chosen by the player: it must not look like a file that lost its log next to a newer
+    // generation.
+    int64_t newest = 0;
+    for (const BackupGeneration& g : ListBackups(file)) {
+        newest = std::max(newest, WriteCountOf(g.file));
+    }
+    SqlitePrefsStore restored(file, SqliteOpenMode::Strict);
+    restored.SetString(kWriteCountKey, std::to_string(newest + 1));
+    restored.Checkpoint();
 }
 
 std::optional<std::string> ResilientPrefsStore::TakeNotice() {

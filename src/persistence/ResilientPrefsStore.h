@@ -59,6 +59,9 @@ private:
     bool FlushPending();
     void Failed(int code, int64_t nowMs);
     void Notice(std::string text);
+    // Takes the newest backup when it holds later writes than the file (the file lost its log).
+    void CatchUpFromBackup();
+    std::vector<PrefsWrite> Counted(std::span<const PrefsWrite> writes);
 
     std::filesystem::path path_;
     ResilientStoreOptions options_;
@@ -71,6 +74,8 @@ private:
     int64_t lastTickMs_ = 0;
     int64_t nextBackupMs_ = 0;
     bool toldFailure_ = false;
+    // Writes that reached the file, stored with each of them under kWriteCountKey.
+    int64_t writeCount_ = 0;
     int lockFd_ = -1;
     std::optional<std::string> notice_;
 };
@@ -91,6 +96,10 @@ std::vector<std::string> CheckBackups(const std::filesystem::path& file);
 // Puts a healthy generation in the store's place; the current file is kept aside. Throws
 // std::runtime_error when the generation is damaged or cannot be copied.
 void RestoreBackup(const std::filesystem::path& file, const std::filesystem::path& backup);
+
+// A row of the file itself, never seen through the store: it counts the file's writes, so a
+// backup newer than the file shows that the file lost its log (deleted or damaged after a kill).
+inline constexpr std::string_view kWriteCountKey = "store-writes";
 
 // The notice shown while the disk refuses writes.
 inline constexpr std::string_view kCannotSaveNotice = "Progress can't be saved: storage is full";

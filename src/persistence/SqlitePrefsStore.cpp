@@ -271,15 +271,23 @@ bool SqlitePrefsStore::Apply(std::span<const PrefsWrite> writes) {
     if (!impl_->Run(impl_->begin, "begin")) {
         return false;
     }
+    // The error that stopped the transaction is the one to report (a full disk must not read
+    // as the rollback's "no transaction"; a failed commit may have rolled back already).
+    auto fail = [this] {
+        const int code = impl_->lastError;
+        if (sqlite3_get_autocommit(impl_->db) == 0) {
+            impl_->Run(impl_->rollback, "rollback");
+        }
+        impl_->lastError = code;
+        return false;
+    };
     for (const PrefsWrite& w : writes) {
         if (!impl_->Write(w)) {
-            impl_->Run(impl_->rollback, "rollback");
-            return false;
+            return fail();
         }
     }
     if (!impl_->Run(impl_->commit, "commit")) {
-        impl_->Run(impl_->rollback, "rollback");
-        return false;
+        return fail();
     }
     return true;
 }

@@ -15,6 +15,7 @@
 #include "numbers/NodeExt.h"
 #include "numbers/NumberText.h"
 #include "persistence/CommonDataCollection.h"
+#include "persistence/PersistenceManager.h"
 #include "rules/AnimalDataManager.h"
 #include "rules/CurrencyDataManager.h"
 #include "rules/GameServices.h"
@@ -355,11 +356,15 @@ void QuizView::Grant() {
         return;
     }
     granted = true;
+    // The box left the board when it was opened; the board, the reward and the next
+    // question are saved as one, so a box is never paid twice nor lost unpaid.
+    StoreBatch batch;
     if (IsAnimalReward()) {
         SendAnimal();
     } else {
         SendCoins();
     }
+    AnimalDataManager::Instance().SaveData();
 }
 
 void QuizView::SendAnimal() {
@@ -390,7 +395,9 @@ void QuizView::OnBtnCloseClick() {
         return;
     }
     granted = true;
+    StoreBatch batch;
     AdvanceQuiz();
+    AnimalDataManager::Instance().SaveData();
     UIManager::Instance().CloseWindow(WindowID::QuizView);
 }
 

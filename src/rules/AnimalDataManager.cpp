@@ -216,6 +216,8 @@ void AnimalDataManager::RandomDropBoxData() {
 }
 
 void AnimalDataManager::UnlockPitData(int32_t count) {
+    // The pit and the count of pits are saved as one.
+    StoreBatch batch;
     int32_t repetitions = count < 1 ? 1 : count;
     for (; repetitions > 0; --repetitions) {
         int32_t locked = -1;
@@ -479,8 +481,19 @@ void AnimalDataManager::PrepareMerge(int32_t source, int32_t target, MergeAnimat
                 source, target, level);
             return;
         }
-        MergeAnimalPit(source, target);
-        auto announce = [this, source, target] { SendMergeMsg(source, target); };
+        PlayerDataManager::ExpGain gain;
+        {
+            // The board and the experience the merge earns are saved as one.
+            StoreBatch batch;
+            MergeAnimalPit(source, target);
+            gain = CreditMergeExp(level + 1);
+        }
+        // The screens hear of the experience when the merged animal appears.
+        auto announce = [target, gain] {
+            MessageBus::Instance().Publish(Messages::AnimalMerge{target});
+            PlayerDataManager::Instance().AnnouncePlayerExp(gain);
+            MessageBus::Instance().Publish<Messages::AnimalLevelChange>();
+        };
         if (animation) {
             animation(announce);
         } else {
@@ -556,6 +569,20 @@ bool AnimalDataManager::RequestPitUnlockVideo(std::function<void()> onUnlocked) 
 
 int32_t AnimalDataManager::GetMergeExp(int32_t level) const {
     return AnimalRow(level).exp;
+}
+
+PlayerDataManager::ExpGain AnimalDataManager::CreditMergeExp(int32_t level) {
+    const AnimalCSVAutoModel* row = FindAnimal(level);
+    if (!row) {
+        return {};
+    }
+    try {
+        return PlayerDataManager::Instance().CreditPlayerExp(row->exp);
+    } catch (const std::out_of_range& e) {
+        // Past the player-level table the merge still counts; it just earns nothing.
+        spdlog::warn("merge experience not added: {}", e.what());
+        return {};
+    }
 }
 
 const AnimalCSVAutoModel* AnimalDataManager::FindAnimal(int32_t animalId) const {

@@ -9,6 +9,7 @@
 #include "numbers/BigNumber.h"
 #include "numbers/Singleton.h"
 #include "persistence/Records.h"
+#include "rules/PlayerDataManager.h"
 #include "rules/TableLookup.h"
 #include "tables/AnimalCSVAutoModel.h"
 
@@ -120,6 +121,8 @@ public:
     bool RequestPitUnlockVideo(std::function<void()> onUnlocked = {});
     // Experience the animal of a level gives when a merge produces it.
     int32_t GetMergeExp(int32_t level) const;
+    // Stores the experience of a merge into level (part of the merge's write).
+    PlayerDataManager::ExpGain CreditMergeExp(int32_t level);
     // The animal's table row, or null (logged once) when the table has none.
     const AnimalCSVAutoModel* FindAnimal(int32_t animalId) const;
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "persistence/BuildingDataCollection.h"
+#include "persistence/PersistenceManager.h"
 #include "rules/CurrencyDataManager.h"
 #include "rules/MessageBus.h"
 #include "rules/Messages.h"
@@ -102,6 +103,8 @@ bool BuildingDataManager::UpgradeBuilding(int32_t buildingId) {
         return false;
     }
     BuildingData data = GetBuildingData(buildingId);
+    // The gems and the building are saved as one.
+    StoreBatch batch;
     if (!CurrencyDataManager::Instance().GemsChange(GetPriceByLevel(buildingId, data.Level),
                                                     true)) {
         return false;

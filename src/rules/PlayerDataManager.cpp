@@ -12,6 +12,7 @@
 #include "numbers/TimeUtils.h"
 #include "persistence/CommonDataCollection.h"
 #include "persistence/LevelUpDataCollection.h"
+#include "persistence/PersistenceManager.h"
 #include "rules/AnimalDataManager.h"
 #include "rules/CurrencyDataManager.h"
 #include "rules/GameServices.h"
@@ -124,7 +125,10 @@ int32_t PlayerDataManager::GetUpgradeGemPrice(int32_t itemId) const {
 }
 
 void PlayerDataManager::UpgradeBuffItem(int32_t itemId) {
+    // Set alone writes the level before this one (the collection saves ahead of each change),
+    // so the gems the screen took would be paid for nothing if the game died now.
     LevelUpDataCollection::Instance().Set(std::to_string(itemId), GetBuffLevel(itemId) + 1);
+    LevelUpDataCollection::Instance().Save();
     MessageBus::Instance().Publish<Messages::BuffLvChange>();
 }
 
@@ -134,17 +138,29 @@ const PlayerLvCSVAutoModel* PlayerDataManager::FindPlayerLevel(int32_t level) co
 }
 
 void PlayerDataManager::AddPlayerExp(int64_t exp) {
+    AnnouncePlayerExp(CreditPlayerExp(exp));
+}
+
+PlayerDataManager::ExpGain PlayerDataManager::CreditPlayerExp(int64_t exp) {
     const int32_t level = CommonDataCollection::PlayerLv();
     const auto* row = FindRow(AutoCsvReaderManager::Instance().PlayerLvCSVAutoModelDic(), level);
     if (!row) {
         throw std::out_of_range("player-level table has no level " + std::to_string(level));
     }
     const int64_t total = CommonDataCollection::PlayerExp() + exp;
+    // Level and experience change together.
+    StoreBatch batch;
     if (total < row->exp) {
         CommonDataCollection::SetPlayerExp(total);
-    } else {
-        CommonDataCollection::SetPlayerLv(level + 1);
-        CommonDataCollection::SetPlayerExp(total - row->exp);
+        return {};
+    }
+    CommonDataCollection::SetPlayerLv(level + 1);
+    CommonDataCollection::SetPlayerExp(total - row->exp);
+    return {.levelUp = true};
+}
+
+void PlayerDataManager::AnnouncePlayerExp(ExpGain gain) {
+    if (gain.levelUp) {
         MessageBus::Instance().Publish<Messages::PlayerLvChange>();
     }
     MessageBus::Instance().Publish<Messages::PlayerExpChange>();
@@ -218,6 +234,7 @@ bool PlayerDataManager::ClaimFreeCoins() {
         // Without residents there is no income: the stock waits for one.
         return false;
     }
+    StoreBatch batch;
     CurrencyDataManager::Instance().CoinsChange(coins, false);
     CommonDataCollection::SetFreeCoinsCount(0);
     return true;
@@ -234,6 +251,7 @@ bool PlayerDataManager::ClaimFreeGems() {
     if (!IsFreeGemsAvailable()) {
         return false;
     }
+    StoreBatch batch;
     CurrencyDataManager::Instance().GemsChange(Settings().ad_gem_num, false);
     CommonDataCollection::SetFreeGemsTimestamp(Now());
     CommonDataCollection::SetFreeGemsCount(CommonDataCollection::FreeGemsCount() + 1);

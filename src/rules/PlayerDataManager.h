@@ -51,6 +51,13 @@ public:
 
     // Experience: at most one level per call.
     void AddPlayerExp(int64_t exp);
+    // The two halves of AddPlayerExp: a merge stores its experience in the same write as its
+    // board, and tells the screens only when its animation ends.
+    struct ExpGain {
+        bool levelUp = false;
+    };
+    ExpGain CreditPlayerExp(int64_t exp);
+    void AnnouncePlayerExp(ExpGain gain);
     // The player level's table row, or null (logged once) when the table has none.
     const PlayerLvCSVAutoModel* FindPlayerLevel(int32_t level) const;
 

@@ -433,11 +433,7 @@ void MergeView::OnAnimalMerge(int32_t index) {
         isAutoMerging = false;
     }
     UpdateCraftingBtn();
-    // The same rule the balance simulator plays by; a level without a row gives nothing.
-    if (AnimalRow(data.level)) {
-        PlayerDataManager::Instance().AddPlayerExp(
-            AnimalDataManager::Instance().GetMergeExp(data.level));
-    }
+    // The merge's experience was saved with its board; the rules announce it right after this.
 }
 
 void MergeView::OnAnimalDrop(int32_t index) {

@@ -134,9 +134,12 @@ void NewAnimalView::Pay(int multiplier) {
         return;
     }
     paid = true;
-    CurrencyDataManager::Instance().CoinsChange(config->reward0 * static_cast<double>(multiplier),
-                                                false);
-    CurrencyDataManager::Instance().GemsChange(config->reward1 * multiplier, false);
+    {
+        StoreBatch batch;
+        CurrencyDataManager::Instance().CoinsChange(
+            config->reward0 * static_cast<double>(multiplier), false);
+        CurrencyDataManager::Instance().GemsChange(config->reward1 * multiplier, false);
+    }
     Play(_BurstParticle);
     GetWorld().GetScheduler().Invoke(*this, "LateCloseWindow", 1.0f);
 }

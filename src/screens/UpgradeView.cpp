@@ -7,6 +7,7 @@
 #include "engine/Template.h"
 #include "engine/Ui.h"
 #include "persistence/CommonDataCollection.h"
+#include "persistence/PersistenceManager.h"
 #include "rules/CurrencyDataManager.h"
 #include "rules/GameServices.h"
 #include "rules/MessageBus.h"
@@ -78,6 +79,8 @@ void UpgradeItem::OnBtnGemClick() {
     const int32_t id = localModel->item_id;
     const int32_t price = PlayerDataManager::Instance().GetUpgradeGemPrice(id);
     auto spend = [id, price] {
+        // The gems and the new level are saved as one.
+        StoreBatch batch;
         if (!CurrencyDataManager::Instance().GemsChange(price, true)) {
             UIManager::Instance().ShowToast(ToastID::NO_GEMS);
             return;

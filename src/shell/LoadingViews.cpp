@@ -7,6 +7,7 @@
 #include "engine/Template.h"
 #include "engine/World.h"
 #include "persistence/CommonDataCollection.h"
+#include "persistence/PersistenceManager.h"
 #include "rules/PlayerDataManager.h"
 #include "shell/GuideView.h"
 #include "shell/ProgressBar.h"
@@ -41,6 +42,9 @@ void LoadingView::OnLoadingComplete() {
         manager.OpenWindow(WindowID::MergeView, UILayer::OVERLAY);
     });
     if (CommonDataCollection::IsNewUser()) {
+        // The first-run values land together: a kill half-way must not leave a player who is
+        // no longer new but has no pits.
+        StoreBatch batch;
         CommonDataCollection::SetInstallVersion(CommonDataCollection::AppVersion());
         CommonDataCollection::SetIsNewUser(false);
         CommonDataCollection::SetGameLv(1);

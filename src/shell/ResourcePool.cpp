@@ -8,6 +8,7 @@
 
 #include "engine/Assets.h"
 #include "engine/Template.h"
+#include "numbers/JsonLimits.h"
 
 namespace bz {
 namespace {
@@ -83,9 +84,13 @@ const Material* ResourcePool::GetMaterial(std::string_view name) {
     std::optional<std::string> text = Assets::ReadText(path, ".json");
     nlohmann::json properties;
     if (text) {
-        properties = nlohmann::json::parse(*text, nullptr, false);
+        try {
+            properties = ParseJsonLimited(*text, kTemplateJsonDepth, kTemplateJsonBytes);
+        } catch (const JsonLimitError& e) {
+            spdlog::error("Material {}: {}", path, e.what());
+        }
     }
-    if (!text || properties.is_discarded() || !properties.is_object()) {
+    if (!text || !properties.is_object()) {
         spdlog::error("Material {} not exist", path);
         return nullptr;
     }
@@ -103,7 +108,12 @@ const SpriteAtlas* ResourcePool::GetAtlas(std::string_view name) {
     auto atlas = std::make_unique<SpriteAtlas>();
     if (std::optional<std::string> text = Assets::ReadText(path, ".json")) {
         // ordered_json keeps the sprites in the order the index lists them.
-        const auto index = nlohmann::ordered_json::parse(*text, nullptr, false);
+        nlohmann::ordered_json index;
+        try {
+            index = ParseOrderedJsonLimited(*text, kTemplateJsonDepth, kTemplateJsonBytes);
+        } catch (const JsonLimitError& e) {
+            spdlog::error("Atlas {}: {}", path, e.what());
+        }
         const auto* sprites =
             index.is_object() && index.contains("sprites") ? &index["sprites"] : nullptr;
         if (sprites && sprites->is_object()) {

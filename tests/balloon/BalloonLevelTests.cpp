@@ -143,9 +143,10 @@ TEST(BalloonLevel, BrokenTextGivesAClearErrorInsteadOfALevel) {
         {R"({"Solution": [0, 99999999999]})", "integer out of range"},
         {R"({"PointList": [3]})", "PointList[0]: expected an object"},
         {R"({"PointList": [{"Position": [1, 2]}]})", "PointList[0].Position: expected a vector"},
-        {R"({"PointList": [{"Position": {"x": "1"}}]})", "PointList[0].Position.x: expected a number"},
+        {R"({"PointList": [{"Position": {"x": "1"}}]})",
+         "PointList[0].Position.x: expected a number"},
         {R"({"Length": 1e300})", "Length: number out of range"},
-        {std::string(100, '[') + std::string(100, ']'), "nested deeper"},
+        {std::string(100, '[') + std::string(100, ']'), "nests deeper than 8"},
         {"{\"Id\": 1, \"Pad\": \"" + std::string(LevelLimits::MaxTextBytes, 'x') + "\"}",
          "more than a level may hold"},
     };

@@ -126,6 +126,41 @@ TEST_F(DriverTest, DragAndDropTweenSequenceAndADroppedDelayedCall) {
     EXPECT_EQ(world.Find("Doomed"), nullptr);
 }
 
+// Hostile or broken scripts: each line is refused with its reason, the next one still runs,
+// and nothing hangs, crashes or takes memory without bound.
+TEST_F(DriverTest, CommandsPastTheLimitsAreRefusedClearly) {
+    struct Case {
+        std::string line;
+        const char* says;
+    };
+    const std::string huge(DriverLimits::MaxLineBytes + 1, 'x');
+    std::string manyArgs = "tap";
+    for (size_t i = 0; i <= DriverLimits::MaxArguments; ++i) {
+        manyArgs += " 1";
+    }
+    const std::vector<Case> cases{
+        {"tap " + huge, "longer than the limit of 65536"},
+        {manyArgs, "tap: 66 arguments, more than 64"},
+        {"wait 1e30", "wait: SECONDS must be between 0 and 86400"},
+        {"wait -1", "wait: SECONDS must be between 0 and 86400"},
+        {"wait nan", "wait: not a number: nan"},
+        {"drag 0 0 10 10 1e9", "drag: SECONDS must be between 0 and 600"},
+        {"drag 1e30 0 10 10 0.1", "drag: out of range: 1e30"},
+        {"pinch 500 500 2 1e20", "pinch: SECONDS must be between 0 and 600"},
+        {"pinch 500 500 2 0.1 1e38", "pinch: out of range: 1e38"},
+        {"tap 3e38 5", "tap: out of range: 3e38"},
+        {"advance-clock 1e30", "advance-clock: out of range: 1e30"},
+        {"drag-node a b 1e9", "drag-node: SECONDS must be between 0 and 600"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.substr(0, 40));
+        EXPECT_EQ(Script(c.line + "\nwait 0\n"), "ok\n");
+        EXPECT_EQ(failures, 1);
+        EXPECT_THAT(err.str(), HasSubstr("error: "));
+        EXPECT_THAT(err.str(), HasSubstr(c.says));
+    }
+}
+
 TEST_F(DriverTest, PressReachesButtonsAndReportsBadPaths) {
     Node& canvas = CreateCanvas(world, "Menu", 3);
     Node& btn = Box(canvas, "BtnPlay", {540, 960}, {200, 100});

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -9,6 +11,8 @@
 #include "engine/Template.h"
 #include "engine/TimerComponent.h"
 #include "engine/World.h"
+#include "numbers/JsonLimits.h"
+#include "support/TestSupport.h"
 
 namespace bz {
 namespace {
@@ -129,6 +133,51 @@ TEST_F(TemplateTest, MissingAndBrokenTemplatesAreReported) {
     InstantiateResult loop = Instantiate("Prefabs/Test/Loop", world.CreateNode("t"));
     ASSERT_TRUE(loop);
     EXPECT_FALSE(loop.warnings.empty());
+}
+
+// Hostile template files: a clear error each, never a crash, whatever the depth or size.
+TEST_F(TemplateTest, TooDeepOrTooBigFilesAreRefusedWithTheReason) {
+    const test::TempDir assets("templates");
+    const std::filesystem::path& root = assets.path();
+    std::filesystem::create_directories(root / "Prefabs");
+    Assets::SetRoot(root);
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* says;  // nullptr: loads
+    };
+    auto nested = [](int depth) {
+        std::string t = R"({"name": "Root", "children": [)";
+        for (int i = 0; i < depth; ++i) {
+            t += R"({"name": "n", "children": [)";
+        }
+        t += "]}";
+        for (int i = 0; i < depth; ++i) {
+            t += "]}";
+        }
+        return t;
+    };
+    const std::vector<Case> cases{
+        {"Fine", nested(25), nullptr},
+        {"Deep", nested(40), "nests deeper than 64"},
+        {"Brackets", std::string(200000, '['), "nests deeper than 64"},
+        {"Big", R"({"name": "Root", "pad": ")" + std::string(kTemplateJsonBytes, 'x') + "\"}",
+         "larger than the limit"},
+        {"Cut", R"({"name": "Root", "children": [)", "not valid JSON"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(root / "Prefabs" / (std::string(c.name) + ".json")) << c.text;
+        const InstantiateResult r =
+            Instantiate(std::string("Prefabs/") + c.name, world.CreateNode(c.name));
+        if (!c.says) {
+            EXPECT_TRUE(r) << r.error;
+            continue;
+        }
+        EXPECT_FALSE(r);
+        EXPECT_THAT(r.error, ::testing::HasSubstr(c.name));
+        EXPECT_THAT(r.error, ::testing::HasSubstr(c.says));
+    }
 }
 
 TEST_F(TemplateTest, ClonesMapInsideReferencesAndKeepOutsideOnes) {

@@ -99,6 +99,11 @@ TEST_F(RequestLayerTest, FailuresBecomeOneNetworkErrorEach) {
         if (kind == "500-html") {
             return Reply{500, "<html>oops</html>"};
         }
+        if (kind == "500-deep") {
+            // Read as it is, the message would be printed by a recursion 100,000 deep.
+            return Reply{
+                500, R"({"message":)" + std::string(100000, '[') + std::string(100000, ']') + "}"};
+        }
         if (kind == "409") {
             return Reply{409, R"({"code":"credits_mismatch","message":"credits do not match"})"};
         }
@@ -123,6 +128,7 @@ TEST_F(RequestLayerTest, FailuresBecomeOneNetworkErrorEach) {
         {"404", ErrorState::Unknown, 404, "\"notfound\""},
         {"409", ErrorState::Unknown, 409, "\"creditsdonotmatch\""},
         {"500-html", ErrorState::Unknown, 500, std::nullopt},
+        {"500-deep", ErrorState::Unknown, 500, std::nullopt},
         {"slow", ErrorState::TimedOut, 0, "Processing the request Timed Out!"},
     };
     for (const Case& c : cases) {

@@ -1,12 +1,16 @@
 // The game's store under a refusing or damaged disk: play goes on, nothing is lost.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
+#include <string_view>
 
-#include "persistence/ResilientPrefsStore.h"
 #include "PersistenceTestSupport.h"
+#include "persistence/ResilientPrefsStore.h"
 
 namespace bz::test {
 namespace {
@@ -199,6 +203,110 @@ TEST(ResilientStore, APauseFoldsTheLogSoLosingItLosesNothing) {
     const auto copy = dir.path() / "copy.sqlite";
     std::filesystem::copy_file(file, copy);
     EXPECT_EQ(OnDisk(copy, "k19"), "19");
+}
+
+// A game session killed without a pause: a write, a pause, a write, a backup generation,
+// a last write, then the kill (no destructor, no checkpoint: the last writes live only in
+// prefs.sqlite-wal).
+void PlayAndDie(const std::filesystem::path& file, bool backup) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto* store = new ResilientPrefsStore(file);  // never destroyed: a kill runs nothing
+        store->SetString("before-pause", "1");
+        store->FlushAndCheckpoint();
+        store->SetString("after-pause", "2");
+        if (backup) {
+            store->BackupNow(0);
+        }
+        store->SetString("after-backup", "3");
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// What a lost or damaged log costs: the writes after the newest of the last pause and the last
+// backup generation, and nothing older. The player is told when the backup is taken.
+TEST(ResilientStore, ALostOrDamagedLogLosesOnlyWhatCameAfterThePauseOrBackup) {
+    struct Case {
+        const char* what;
+        bool backup;
+        std::function<void(const std::filesystem::path& wal)> harm;
+        std::vector<const char*> kept;
+        std::vector<const char*> lost;
+        bool told;
+    };
+    auto remove = [](const std::filesystem::path& wal) {
+        std::filesystem::remove(wal);
+        std::filesystem::path shm = wal;
+        shm.replace_extension(".sqlite-shm");
+        std::filesystem::remove(shm);
+    };
+    auto smashHeader = [](const std::filesystem::path& wal) { Smash(wal, 0, 32); };
+    auto smashLastFrame = [](const std::filesystem::path& wal) {
+        Smash(wal, static_cast<std::streamoff>(std::filesystem::file_size(wal)) - 100, 50);
+    };
+    const std::vector<Case> cases{
+        {"log intact",
+         true,
+         [](const auto&) {},
+         {"before-pause", "after-pause", "after-backup"},
+         {},
+         false},
+        {"log deleted, no backup",
+         false,
+         remove,
+         {"before-pause"},
+         {"after-pause", "after-backup"},
+         false},
+        {"log deleted", true, remove, {"before-pause", "after-pause"}, {"after-backup"}, true},
+        {"log header damaged",
+         true,
+         smashHeader,
+         {"before-pause", "after-pause"},
+         {"after-backup"},
+         true},
+        // The frames before the damaged one still check out: only the last write goes.
+        {"last frame damaged",
+         true,
+         smashLastFrame,
+         {"before-pause", "after-pause"},
+         {"after-backup"},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        FakeClock clock;
+        ScopedClock scoped(clock);
+        const auto file = dir.path() / "prefs.sqlite";
+        PlayAndDie(file, c.backup);
+        std::filesystem::path wal = file;
+        wal += "-wal";
+        ASSERT_TRUE(std::filesystem::exists(wal));
+        c.harm(wal);
+
+        ResilientPrefsStore store(file);
+        for (const char* key : c.kept) {
+            EXPECT_TRUE(store.GetString(key).has_value()) << key;
+        }
+        for (const char* key : c.lost) {
+            EXPECT_FALSE(store.GetString(key).has_value()) << key;
+        }
+        const std::optional<std::string> notice = store.TakeNotice();
+        EXPECT_EQ(notice.has_value(), c.told) << notice.value_or("");
+        if (c.told) {
+            EXPECT_NE(notice->find("restored from the backup of"), std::string::npos) << *notice;
+        }
+        EXPECT_TRUE(store.Saved());
+        EXPECT_EQ(OnDisk(file, "after-pause").has_value(),
+                  std::find(c.kept.begin(), c.kept.end(), std::string_view("after-pause")) !=
+                      c.kept.end())
+            << "what was taken from the backup is in the file again";
+        EXPECT_FALSE(store.GetString(kWriteCountKey).has_value()) << "internal row";
+    }
 }
 
 TEST(ResilientStore, BackupsAlternateAndTheToolSeesTheGameHoldingTheStore) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -134,9 +136,8 @@ public:
     std::vector<size_t> batches;
 };
 
-TEST_F(AnimalDataManagerTest, APurchaseIsOneWriteOfCoinsBoardAndCount) {
-    CommonDataCollection::SetCoins(BigNumber(10000.0));
-    board().PitData();
+// Puts a counting store with the same rows in the store's place.
+CountingStore& CountWrites(const std::filesystem::path& dir) {
     auto owned = std::make_unique<CountingStore>();
     CountingStore& store = *owned;
     for (const std::string& key : PersistenceManager::Instance().Store().Keys()) {
@@ -144,6 +145,13 @@ TEST_F(AnimalDataManagerTest, APurchaseIsOneWriteOfCoinsBoardAndCount) {
     }
     PersistenceManager::Instance().Configure(std::move(owned), dir,
                                              "0123456789abcdef0123456789abcdef");
+    return store;
+}
+
+TEST_F(AnimalDataManagerTest, APurchaseIsOneWriteOfCoinsBoardAndCount) {
+    CommonDataCollection::SetCoins(BigNumber(10000.0));
+    board().PitData();
+    CountingStore& store = CountWrites(dir);
 
     ASSERT_EQ(board().BuyAnimal(1), BuyAnimalResult::PaidWithCoins);
     EXPECT_EQ(store.separate, 0);
@@ -153,6 +161,111 @@ TEST_F(AnimalDataManagerTest, APurchaseIsOneWriteOfCoinsBoardAndCount) {
     EXPECT_EQ(CommonDataCollection::Coins().ToString(), "9.900K");
     EXPECT_EQ(board().GetPurchaseCount(1), 1);
     EXPECT_EQ(Levels()[0], 1);
+}
+
+// A merge and each reward change several values; a kill must find all of them or none.
+TEST_F(AnimalDataManagerTest, AMergeAndEachRewardIsOneWrite) {
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        std::function<void()> act;
+        size_t rows;                  // rows of the one write
+        std::function<void()> check;  // after a restart
+    };
+    const int64_t mergeExp = 20;  // level 2 of the test table
+    const std::vector<Case> cases{
+        {"merge",
+         [this] {
+             CommonDataCollection::SetGameUnlockLv(5);
+             Place({1, 1});
+         },
+         [this] { ASSERT_EQ(board().DropAnimal(0, 1, false), DropOutcome::Merge); }, 2,
+         [&] {
+             EXPECT_EQ(Levels()[1], 2);
+             EXPECT_EQ(CommonDataCollection::PlayerExp(), mergeExp);
+         }},
+        {"merge that completes a player level",
+         [this] {
+             CommonDataCollection::SetGameUnlockLv(5);
+             Place({1, 1});
+             CommonDataCollection::SetPlayerExp(99);
+         },
+         [this] { ASSERT_EQ(board().DropAnimal(0, 1, false), DropOutcome::Merge); }, 2,
+         [&] {
+             EXPECT_EQ(CommonDataCollection::PlayerLv(), 2);
+             EXPECT_EQ(CommonDataCollection::PlayerExp(), 99 + mergeExp - 100);
+         }},
+        {"free coins",
+         [] {
+             BuildingDataManager::Instance().AddResident(1, 2);
+             CommonDataCollection::SetFreeCoinsCount(3);
+         },
+         [] { ASSERT_TRUE(PlayerDataManager::Instance().ClaimFreeCoins()); }, 1,
+         [] {
+             EXPECT_EQ(CommonDataCollection::FreeCoinsCount(), 0);
+             EXPECT_GT(CommonDataCollection::Coins(), BigNumber());
+         }},
+        {"free gems", [] {}, [] { ASSERT_TRUE(PlayerDataManager::Instance().ClaimFreeGems()); }, 1,
+         [] {
+             EXPECT_EQ(CommonDataCollection::FreeGemsCount(), 1);
+             EXPECT_GT(CommonDataCollection::Gems(), 0);
+         }},
+        {"pit unlocked", [this] { board().PitData(); }, [this] { board().UnlockPitData(1); }, 2,
+         [this] {
+             EXPECT_EQ(CommonDataCollection::GridsCount(), 5);
+             EXPECT_TRUE(board().PitData()[4].unlock);
+         }},
+        {"building upgraded",
+         [] {
+             CommonDataCollection::SetGems(100);
+             BuildingDataManager::Instance().GetBuildingData(1);
+         },
+         [] { ASSERT_TRUE(BuildingDataManager::Instance().UpgradeBuilding(1)); }, 2,
+         [] {
+             EXPECT_EQ(BuildingDataManager::Instance().GetBuildingData(1).Level, 2);
+             EXPECT_LT(CommonDataCollection::Gems(), 100);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart();
+        // A fresh player; the install's salt stays, as the entry keys are derived from it.
+        for (const std::string& key : PersistenceManager::Instance().Store().Keys()) {
+            if (!PersistenceManager::IsInternalKey(key)) {
+                PersistenceManager::Instance().Store().DeleteKey(key);
+            }
+        }
+        Restart();
+        CommonDataCollection::SetGridsCount(4);
+        c.prepare();
+        CountingStore& store = CountWrites(dir);
+        c.act();
+        EXPECT_EQ(store.separate, 0);
+        ASSERT_EQ(store.batches.size(), 1u);
+        EXPECT_EQ(store.batches[0], c.rows);
+        Restart();
+        c.check();
+    }
+}
+
+TEST_F(AnimalDataManagerTest, AMergeTellsItsExperienceWhenItsAnimationEnds) {
+    CommonDataCollection::SetGameUnlockLv(5);
+    Place({1, 1});
+    CommonDataCollection::SetPlayerExp(99);
+    int levelUps = 0;
+    BusSubscription sub =
+        MessageBus::Instance().Subscribe<Messages::PlayerLvChange>([&] { ++levelUps; });
+    std::function<void()> done;
+    board().DropAnimal(0, 1, false, [&done](std::function<void()> d) { done = std::move(d); });
+    // Saved at the drop, told when the animation calls back.
+    EXPECT_EQ(CommonDataCollection::PlayerLv(), 2);
+    EXPECT_EQ(levelUps, 0);
+    EXPECT_TRUE(log.empty());
+    ASSERT_TRUE(done);
+    done();
+    EXPECT_EQ(levelUps, 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"merge 1", "level"}));
+    sub.Reset();
 }
 
 struct BtnCase {

@@ -276,7 +276,11 @@ TEST_F(Board, ALevelUpOpensItsWindowAndUnlocksAPitWhenDue) {
     Drop(1);
     Drop(1);
     Drag(Pit(0), Pit(1));
-    for (int frame = 0; frame < 50 && CommonDataCollection::PlayerLv() < 2; ++frame) {
+    // The new level is saved with the merge at the drop; the board hears of it when the merge
+    // animation ends.
+    EXPECT_EQ(CommonDataCollection::PlayerLv(), 2);
+    for (int frame = 0; frame < 50 && !UIManager::Instance().IsWindowOpened("PlayerLvUpView");
+         ++frame) {
         driver->StepFrames(1);
     }
     // The pit that opens pops and flashes.

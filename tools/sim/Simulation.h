@@ -182,12 +182,9 @@ public:
         SetToastService(&services);
         SetSessionService(&services);
         auto& bus = MessageBus::Instance();
-        mergeSub = bus.Subscribe<Messages::AnimalMerge>([this](const Messages::AnimalMerge& m) {
-            ++totals.merges;
-            const int32_t level = AnimalDataManager::Instance().PitData()[m.Index].level;
-            PlayerDataManager::Instance().AddPlayerExp(
-                AnimalDataManager::Instance().GetMergeExp(level));
-        });
+        // The merge itself stores its experience (with its board), as in the game.
+        mergeSub = bus.Subscribe<Messages::AnimalMerge>(
+            [this](const Messages::AnimalMerge&) { ++totals.merges; });
         levelSub = bus.Subscribe<Messages::PlayerLvChange>([] {
             // The level-up window pays the reward of the level just left.
             const int32_t left = CommonDataCollection::PlayerLv() - 1;

@@ -52,9 +52,10 @@ bool ParseFloat(const std::string& text, float& out) {
     return ec == std::errc() && ptr == end && std::isfinite(out);
 }
 
-// Reads the numeric arguments from `first` on; false with the reason in `answer`.
+// Reads the numeric arguments from `first` on, each within [-limit, limit]; false with the
+// reason in `answer`.
 bool Numbers(const std::vector<std::string>& args, size_t first, size_t count, float* out,
-             std::string& answer) {
+             std::string& answer, float limit = DriverLimits::MaxCoordinate) {
     if (args.size() < first + count) {
         answer = "expected " + std::to_string(count) + " number(s)";
         return false;
@@ -64,8 +65,47 @@ bool Numbers(const std::vector<std::string>& args, size_t first, size_t count, f
             answer = "not a number: " + args[first + i];
             return false;
         }
+        if (std::fabs(out[i]) > limit) {
+            answer = "out of range: " + args[first + i] + " (at most " +
+                     std::to_string(static_cast<long long>(limit)) + ")";
+            return false;
+        }
     }
     return true;
+}
+
+// Gesture durations: within what StepFrames can count.
+bool Seconds(const std::string& text, float& out, float limit, std::string& answer) {
+    if (!ParseFloat(text, out)) {
+        answer = "not a number: " + text;
+        return false;
+    }
+    if (out < 0.0f || out > limit) {
+        answer = "SECONDS must be between 0 and " + std::to_string(static_cast<long long>(limit));
+        return false;
+    }
+    return true;
+}
+
+// One line of at most maxBytes; the rest of a longer line is read and dropped, so memory
+// stays bounded whatever the input. False at the end of the input.
+bool ReadBoundedLine(std::istream& in, std::string& line, size_t maxBytes, bool& tooLong) {
+    line.clear();
+    tooLong = false;
+    bool any = false;
+    char c = 0;
+    while (in.get(c)) {
+        any = true;
+        if (c == '\n') {
+            return true;
+        }
+        if (line.size() < maxBytes) {
+            line += c;
+        } else {
+            tooLong = true;
+        }
+    }
+    return any;
 }
 
 }  // namespace
@@ -156,8 +196,11 @@ void Driver::Drag(glm::vec2 from, glm::vec2 to, float seconds) {
 // wait SECONDS
 bool Driver::WaitCommand(const Args& args, std::string& answer) {
     float s = 0;
-    if (!Numbers(args, 1, 1, &s, answer) || s < 0) {
-        answer = answer.empty() ? "wait: SECONDS must not be negative" : answer;
+    if (args.size() < 2) {
+        answer = "expected SECONDS";
+        return false;
+    }
+    if (!Seconds(args[1], s, DriverLimits::MaxWaitSeconds, answer)) {
         return false;
     }
     StepSeconds(s);
@@ -182,10 +225,17 @@ bool Driver::TapCommand(const Args& args, std::string& answer) {
 // drag X1 Y1 X2 Y2 SECONDS
 bool Driver::DragCommand(const Args& args, std::string& answer) {
     float v[5];
-    if (!Numbers(args, 1, 5, v, answer)) {
+    if (!Numbers(args, 1, 4, v, answer)) {
         return false;
     }
-    Drag({v[0], v[1]}, {v[2], v[3]}, std::max(0.0f, v[4]));
+    if (args.size() < 6) {
+        answer = "expected SECONDS";
+        return false;
+    }
+    if (!Seconds(args[5], v[4], DriverLimits::MaxGestureSeconds, answer)) {
+        return false;
+    }
+    Drag({v[0], v[1]}, {v[2], v[3]}, v[4]);
     answer = "ok";
     return true;
 }
@@ -193,12 +243,18 @@ bool Driver::DragCommand(const Args& args, std::string& answer) {
 // pinch X Y SCALE SECONDS [DEGREES]
 bool Driver::PinchCommand(const Args& args, std::string& answer) {
     float v[4];
-    if (!Numbers(args, 1, 4, v, answer)) {
+    if (!Numbers(args, 1, 3, v, answer)) {
+        return false;
+    }
+    if (args.size() < 5) {
+        answer = "expected SECONDS";
+        return false;
+    }
+    if (!Seconds(args[4], v[3], DriverLimits::MaxGestureSeconds, answer)) {
         return false;
     }
     float degrees = 0.0f;
-    if (args.size() > 5 && !ParseFloat(args[5], degrees)) {
-        answer = "not a number: " + args[5];
+    if (args.size() > 5 && !Numbers(args, 5, 1, &degrees, answer)) {
         return false;
     }
     if (v[2] <= 0.0f) {
@@ -235,7 +291,7 @@ bool Driver::PinchCommand(const Args& args, std::string& answer) {
 // advance-clock SECONDS
 bool Driver::AdvanceClockCommand(const Args& args, std::string& answer) {
     float s = 0;
-    if (!Numbers(args, 1, 1, &s, answer)) {
+    if (!Numbers(args, 1, 1, &s, answer, DriverLimits::MaxClockSeconds)) {
         return false;
     }
     if (!clock_) {
@@ -326,7 +382,7 @@ bool Driver::DragNodeCommand(const Args& args, std::string& answer) {
         return false;
     }
     float s = 0;
-    if (!Numbers(args, 3, 1, &s, answer)) {
+    if (!Seconds(args[3], s, DriverLimits::MaxGestureSeconds, answer)) {
         return false;
     }
     Node* from = ResolvePath(args[1], answer);
@@ -343,7 +399,7 @@ bool Driver::DragNodeCommand(const Args& args, std::string& answer) {
         answer = "drag-node: not on screen";
         return false;
     }
-    Drag(a, b, std::max(0.0f, s));
+    Drag(a, b, s);
     answer = "ok";
     return true;
 }
@@ -391,9 +447,21 @@ void Driver::RegisterBuiltins() {
 }
 
 bool Driver::RunLine(std::string_view line, std::ostream& out, std::ostream& err) {
+    if (line.size() > DriverLimits::MaxLineBytes) {
+        err << "error: a line of " << line.size() << " bytes is longer than the limit of "
+            << DriverLimits::MaxLineBytes << '\n'
+            << std::flush;
+        return false;
+    }
     const auto args = SplitCommandLine(line);
     if (args.empty() || args[0].starts_with("#")) {
         return true;
+    }
+    if (args.size() > DriverLimits::MaxArguments) {
+        err << "error: " << args[0] << ": " << args.size() << " arguments, more than "
+            << DriverLimits::MaxArguments << '\n'
+            << std::flush;
+        return false;
     }
     auto it = commands_.find(args[0]);
     if (it == commands_.end()) {
@@ -421,7 +489,15 @@ bool Driver::RunLine(std::string_view line, std::ostream& out, std::ostream& err
 int Driver::Run(std::istream& in, std::ostream& out, std::ostream& err) {
     int failures = 0;
     std::string line;
-    while (!quit_ && std::getline(in, line)) {
+    bool tooLong = false;
+    while (!quit_ && ReadBoundedLine(in, line, DriverLimits::MaxLineBytes, tooLong)) {
+        if (tooLong) {
+            err << "error: a line is longer than the limit of " << DriverLimits::MaxLineBytes
+                << " bytes; skipped\n"
+                << std::flush;
+            ++failures;
+            continue;
+        }
         if (!RunLine(line, out, err)) {
             ++failures;
         }

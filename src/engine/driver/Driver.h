@@ -2,6 +2,7 @@
 // per command, "error: ..." on the error stream.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <glm/vec2.hpp>
 #include <iosfwd>
@@ -17,6 +18,19 @@ class Node;
 class Loop;
 class EngineClock;
 class HeadlessBackend;
+
+// What one command may ask: a broken or hostile scenario gets an error line, never a crash,
+// a hang of days or all the memory.
+struct DriverLimits final {
+    static constexpr size_t MaxLineBytes = 64 * 1024;
+    static constexpr size_t MaxArguments = 64;
+    static constexpr float MaxWaitSeconds = 24.0f * 3600.0f;
+    static constexpr float MaxGestureSeconds = 600.0f;
+    // A century either way.
+    static constexpr float MaxClockSeconds = 100.0f * 366.0f * 24.0f * 3600.0f;
+    // Screen coordinates and pinch scales; far off screen is still allowed.
+    static constexpr float MaxCoordinate = 1.0e6f;
+};
 
 struct DriverOptions final {
     float frameSeconds = 1.0f / 60.0f;

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "numbers/JsonLimits.h"
+
 namespace bz {
 namespace {
 
@@ -12,17 +14,23 @@ namespace {
 // float-to-int conversion of a huge number.
 constexpr double kMaxSide = 16384.0;
 
-int RectMember(const nlohmann::json& sprite, const char* key, const std::string& name) {
-    const nlohmann::json& v = sprite.at(key);
+// what: "sprite NAME" or "atlas index", for the message.
+int SideMember(const nlohmann::json& owner, const char* key, const std::string& what) {
+    const nlohmann::json& v = owner.at(key);
     if (!v.is_number()) {
-        throw std::invalid_argument("sprite " + name + ": " + key + " is not a number");
+        throw std::invalid_argument(what + ": " + key + " is not a number");
     }
     const double d = v.get<double>();
+    // The range test comes first: only then is the conversion to int defined.
     if (!(d >= 0.0 && d <= kMaxSide) || d != static_cast<double>(static_cast<int>(d))) {
-        throw std::invalid_argument("sprite " + name + ": " + key + " is not a whole number in 0.." +
+        throw std::invalid_argument(what + ": " + key + " is not a whole number in 0.." +
                                     std::to_string(static_cast<int>(kMaxSide)));
     }
     return static_cast<int>(d);
+}
+
+int RectMember(const nlohmann::json& sprite, const char* key, const std::string& name) {
+    return SideMember(sprite, key, "sprite " + name);
 }
 
 float FiniteMember(const nlohmann::json& v, const std::string& name) {
@@ -41,16 +49,22 @@ const AtlasSprite* AtlasIndex::Find(std::string_view name) const {
 }
 
 std::optional<AtlasIndex> AtlasIndex::Parse(std::string_view json, std::string& error) {
-    nlohmann::json doc = nlohmann::json::parse(json, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
+    nlohmann::json doc;
+    try {
+        doc = ParseJsonLimited(json, kTemplateJsonDepth, kTemplateJsonBytes);
+    } catch (const JsonLimitError& e) {
+        error = std::string("atlas index: ") + e.what();
+        return std::nullopt;
+    }
+    if (!doc.is_object()) {
         error = "atlas index is not a JSON object";
         return std::nullopt;
     }
     AtlasIndex index;
     try {
         index.image = doc.value("image", std::string());
-        index.width = doc.value("width", 0);
-        index.height = doc.value("height", 0);
+        index.width = doc.contains("width") ? SideMember(doc, "width", "atlas index") : 0;
+        index.height = doc.contains("height") ? SideMember(doc, "height", "atlas index") : 0;
         const auto sprites = doc.find("sprites");
         if (sprites == doc.end() || !sprites->is_object()) {
             error = "atlas index has no sprites object";

@@ -18,6 +18,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/PngDecoder.h"
 #include "engine/render/WorldRenderers.h"
+#include "numbers/JsonLimits.h"
 #include "support/TestSupport.h"
 
 namespace bz {
@@ -493,14 +494,21 @@ TEST(AtlasTest, ParsesIndexAndNamesAtlases) {
     EXPECT_FALSE(AtlasIndex::Parse(R"({"sprites":{"a":{"x":0,"y":0,"w":0,"h":1}}})", error));
     EXPECT_FALSE(AtlasIndex::Parse(R"({"sprites":{"a":{"x":"no"}}})", error));
     // Huge, fractional, negative or outside the picture: errors, never a wild conversion.
-    for (const char* bad : {
-             R"({"sprites":{"a":{"x":1.6e24,"y":0,"w":4,"h":4}}})",
-             R"({"sprites":{"a":{"x":0.5,"y":0,"w":4,"h":4}}})",
-             R"({"sprites":{"a":{"x":-1,"y":0,"w":4,"h":4}}})",
-             R"({"width":8,"height":8,"sprites":{"a":{"x":6,"y":0,"w":4,"h":4}}})",
-             R"({"sprites":{"a":{"x":0,"y":0,"w":4,"h":4,"pivot":[1e300,0]}}})"}) {
+    for (const char* bad :
+         {R"({"sprites":{"a":{"x":1.6e24,"y":0,"w":4,"h":4}}})",
+          R"({"sprites":{"a":{"x":0.5,"y":0,"w":4,"h":4}}})",
+          R"({"sprites":{"a":{"x":-1,"y":0,"w":4,"h":4}}})",
+          R"({"width":8,"height":8,"sprites":{"a":{"x":6,"y":0,"w":4,"h":4}}})",
+          R"({"sprites":{"a":{"x":0,"y":0,"w":4,"h":4,"pivot":[1e300,0]}}})",
+          R"({"width":6.7e58,"height":8,"sprites":{"a":{"x":0,"y":0,"w":4,"h":4}}})",
+          R"({"width":8,"height":-3,"sprites":{"a":{"x":0,"y":0,"w":4,"h":4}}})"}) {
         EXPECT_FALSE(AtlasIndex::Parse(bad, error)) << bad;
     }
+    // Too deep or too big for any index: the parse stops with the reason.
+    EXPECT_FALSE(AtlasIndex::Parse(std::string(100000, '['), error));
+    EXPECT_NE(error.find("nests deeper"), std::string::npos) << error;
+    EXPECT_FALSE(AtlasIndex::Parse(std::string(kTemplateJsonBytes + 1, ' '), error));
+    EXPECT_NE(error.find("larger than the limit"), std::string::npos) << error;
     EXPECT_EQ(NormaliseAtlasPath("CommonAtlas"), "Atlas/CommonAtlas");
     EXPECT_EQ(NormaliseAtlasPath("Atlas/CommonAtlas"), "Atlas/CommonAtlas");
     EXPECT_EQ(NormaliseAtlasPath("Snapshot/level_1.png"), "Snapshot/level_1");
