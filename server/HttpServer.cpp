@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 #include <spdlog/spdlog.h>
+#include <sys/socket.h>
 
 #include "server/Api.h"
 
@@ -56,6 +57,12 @@ HttpServer::HttpServer(Api& api, const HttpServerOptions& options) : api_(api) {
     // Answers go out in more than one write: without this, delayed ACKs hold each back ~40 ms.
     svr_->set_tcp_nodelay(true);
     svr_->set_keep_alive_max_count(10000);
+    // The library listens with a queue of 5 connections, built into it: clients connecting at
+    // once beyond that lose their SYN and retry a second later. Bind widens the queue.
+    svr_->set_socket_options([this](int sock) {
+        httplib::default_socket_options(sock);
+        listenSocket_ = sock;
+    });
     svr_->set_keep_alive_timeout(5);
     svr_->set_read_timeout(10);
     svr_->set_write_timeout(10);
@@ -88,9 +95,10 @@ HttpServer::HttpServer(Api& api, const HttpServerOptions& options) : api_(api) {
 HttpServer::~HttpServer() = default;
 
 int HttpServer::Bind(const std::string& host, int port) {
-    if (port == 0)
-        return svr_->bind_to_any_port(host);
-    return svr_->bind_to_port(host, port) ? port : -1;
+    int bound = port == 0 ? svr_->bind_to_any_port(host) : svr_->bind_to_port(host, port) ? port : -1;
+    if (bound > 0 && listenSocket_ >= 0)
+        ::listen(listenSocket_, 1024);  // the system caps it at net.core.somaxconn
+    return bound;
 }
 
 void HttpServer::Run() {

@@ -32,6 +32,7 @@ public:
 private:
     Api& api_;
     std::unique_ptr<httplib::Server> svr_;
+    int listenSocket_ = -1;
 };
 
 bool IsLoopbackHost(const std::string& host);

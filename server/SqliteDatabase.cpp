@@ -1,4 +1,5 @@
 // SQLite engine: WAL, a pool of connections, statements prepared once per connection.
+#include <spdlog/spdlog.h>
 #include <sqlite3.h>
 
 #include <chrono>
@@ -250,15 +251,21 @@ private:
         }
     }
 
-    // Checkpoints on a connection of their own, off the request path. A passive one copies
-    // what it can while writers go on; but under steady writes it never reaches the log's
-    // end, and the log only starts over once a checkpoint has, so when the log has grown the
-    // writers are held for a moment while a second pass copies the little that is left.
+    // Checkpoints on a connection of their own, off the request path: passive ones, which copy
+    // the log into the file (and sync both) while writers go on, so no commit waits for an
+    // fsync (4 ms typical, 40 ms and more on a busy disk). The log starts over by itself at
+    // the first write after a checkpoint has caught up, which needs a pause in writes as long
+    // as a checkpoint. Under writes without such a pause it keeps growing, so past
+    // kLogLimitFrames the writers are held for one pass over what the last one left (a copy of
+    // a few hundred pages and two syncs). Each pass syncs the log first: a commit reaches the
+    // disk within one pass interval plus a sync of being answered.
     void Checkpoints() {
         std::unique_ptr<SqliteConn> conn;
+        int64_t heldPasses = 0;
+        auto lastNote = std::chrono::steady_clock::now() - std::chrono::minutes(1);
         std::unique_lock lock(checkpointMutex_);
         for (;;) {
-            checkpointCv_.wait_for(lock, std::chrono::milliseconds(100), [&] { return stopping_; });
+            checkpointCv_.wait_for(lock, std::chrono::milliseconds(20), [&] { return stopping_; });
             bool last = stopping_;
             lock.unlock();
             try {
@@ -267,12 +274,22 @@ private:
                 int logFrames = 0, copied = 0;
                 sqlite3_wal_checkpoint_v2(conn->db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames,
                                           &copied);
-                if (last || logFrames > 20000) {
+                if (last || logFrames > kLogLimitFrames) {
                     std::lock_guard writers(writeMutex_);
                     sqlite3_wal_checkpoint_v2(
                         conn->db_, nullptr,
                         last ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_PASSIVE, nullptr,
                         nullptr);
+                    if (!last)
+                        ++heldPasses;
+                }
+                auto now = std::chrono::steady_clock::now();
+                if (heldPasses > 0 && now - lastNote > std::chrono::minutes(1)) {
+                    spdlog::info("store: writes held {} times for the log to start over (no pause "
+                                 "in writes long enough for a checkpoint)",
+                                 heldPasses);
+                    heldPasses = 0;
+                    lastNote = now;
                 }
             } catch (const std::exception&) {
                 conn.reset();  // try again next time
@@ -282,6 +299,13 @@ private:
                 return;
         }
     }
+
+    // About 270 MB of log at 4 KiB pages: some 6,500 logins of new users (ten pages each),
+    // 3 s at 2,000 logins/s. Larger is worse: after a 1 GiB log started over, writes into the
+    // file's old part (no longer in the page cache) were slow for seconds. The file keeps its
+    // largest size while the server runs, because cutting it makes the next writer wait for
+    // the file system to drop the pages; it is emptied at shutdown.
+    static constexpr int kLogLimitFrames = 65536;
 
     std::unique_ptr<SqliteConn> Acquire() {
         std::unique_lock lock(mutex_);

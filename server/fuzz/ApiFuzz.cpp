@@ -58,7 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     req.method = "POST";
     req.remoteAddr = "127.0.0.1";
     req.body.assign(reinterpret_cast<const char*>(data) + 1, size - 1);
-    switch (data[0] % 9) {
+    // BZ_FUZZ_ROUTE=0..8 holds the fuzzer to one of the cases below, for a run per route.
+    static const int pinned = [] {
+        const char* r = std::getenv("BZ_FUZZ_ROUTE");
+        return r && *r ? std::atoi(r) % 9 : -1;
+    }();
+    switch (pinned >= 0 ? pinned : data[0] % 9) {
         case 0:
             req.path = "/kv_auth/auth_user";
             break;

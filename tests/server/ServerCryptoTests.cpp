@@ -35,7 +35,12 @@ TEST(ServerCrypto, CommandLineTextOpensHereAndSaltsAreFresh) {
               dir.File("plain") + " 2>/dev/null");
     ASSERT_FALSE(made.empty());
     EXPECT_EQ(EnvelopeDecrypt(made, "k3y"), R"({"user":{"uid":"u1"}})");
-    EXPECT_THROW(EnvelopeDecrypt(made, "other"), CryptoError);
+    // A wrong passphrase mostly breaks the padding; about one time in 256 the padding still
+    // looks right and only the text is garbage.
+    try {
+        EXPECT_NE(EnvelopeDecrypt(made, "other"), R"({"user":{"uid":"u1"}})");
+    } catch (const CryptoError&) {
+    }
 
     std::string a = EnvelopeEncrypt("same", "k"), b = EnvelopeEncrypt("same", "k");
     EXPECT_NE(Base64Decode(a).substr(8, 8), Base64Decode(b).substr(8, 8));

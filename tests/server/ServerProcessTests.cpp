@@ -1,6 +1,9 @@
 // The server program itself: start-up checks, reload on SIGHUP, and its books across SIGKILLs.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,6 +90,7 @@ public:
         return exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     int ExitCode() const { return exitCode_; }
+    int Port() const { return port_; }
     std::string Log() const { return ReadFile(dir_.File("server.log")).value_or(""); }
     httplib::Client Client() const {
         httplib::Client c("127.0.0.1", port_);
@@ -179,6 +183,41 @@ bool Deliver(const ServerProcess& p, const std::string& tx, const Ledger::Credit
                              {{"X-Signature", HexEncode(HmacSha256(kProviderSecret, body))}}, body,
                              "application/json");
     return r && r->status == 200;
+}
+
+// SIGTERM stops taking connections but answers the request it is reading.
+TEST(ServerProgram, AnswersTheRequestInFlightOnSigterm) {
+    TempDir dir;
+    ServerProcess p(dir);
+    ASSERT_TRUE(p.Start()) << p.Log();
+    int sock = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(uint16_t(p.Port()));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    std::string body = json{{"android_id", "in-flight"}}.dump();
+    std::string head = "POST /kv_auth/auth_user HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                       "Content-Type: application/json\r\nContent-Length: " +
+                       std::to_string(body.size()) + "\r\n\r\n";
+    std::string first = head + body.substr(0, 5);
+    ASSERT_EQ(send(sock, first.data(), first.size(), 0), ssize_t(first.size()));
+    std::this_thread::sleep_for(200ms);  // the server is now waiting for the rest
+    p.Signal(SIGTERM);
+    std::this_thread::sleep_for(200ms);
+    std::string rest = body.substr(5);
+    ASSERT_EQ(send(sock, rest.data(), rest.size(), 0), ssize_t(rest.size()));
+    std::string answer;
+    char buf[4096];
+    for (ssize_t n; (n = recv(sock, buf, sizeof buf, 0)) > 0;)
+        answer.append(buf, std::size_t(n));
+    close(sock);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer.substr(0, 200);
+    EXPECT_NE(answer.find("\"meta\""), std::string::npos);
+    EXPECT_EQ(p.Wait(), 0) << p.Log();
+    // And nothing new is taken once it stopped.
+    EXPECT_FALSE(p.Client().Get("/healthz"));
 }
 
 TEST(ServerProgram, BooksBalanceAfterEverySigkill) {
