@@ -10,9 +10,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "persistence/Base64Encryptor.h"
-#include "persistence/PersistenceManager.h"
-#include "persistence/SaveArchive.h"
+#include "persistence/store/Base64Encryptor.h"
+#include "persistence/store/PersistenceManager.h"
+#include "persistence/savetool/SaveArchive.h"
 
 namespace {
 

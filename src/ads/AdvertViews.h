@@ -8,7 +8,7 @@
 #include "numbers/Color.h"
 #include "platform/LocalAdNetwork.h"
 #include "rules/WindowID.h"
-#include "shell/GuiWindow.h"
+#include "shell/windows/GuiWindow.h"
 
 namespace bz {
 

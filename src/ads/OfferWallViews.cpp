@@ -12,8 +12,8 @@
 #include "engine/Ui.h"
 #include "network/DetectionConst.h"
 #include "engine/NodeClone.h"
-#include "shell/UIManager.h"
-#include "shell/WindowID.h"
+#include "shell/windows/UIManager.h"
+#include "shell/windows/WindowID.h"
 
 namespace bz {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/LocalOfferWall.h"
-#include "shell/GuiWindow.h"
+#include "shell/windows/GuiWindow.h"
 
 namespace bz {
 

@@ -16,7 +16,7 @@
 #include "quiz/QuizView.h"
 #include "screens/ScreenComponents.h"
 #include "screens/SettingView.h"
-#include "shell/GameApp.h"
+#include "shell/startup/GameApp.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "engine/Component.h"
-#include "shell/ResourcePool.h"
+#include "shell/windows/ResourcePool.h"
 
 namespace bz {
 

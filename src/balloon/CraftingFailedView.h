@@ -2,7 +2,7 @@
 // or free on the tutorial level).
 #pragma once
 
-#include "shell/GuiWindow.h"
+#include "shell/windows/GuiWindow.h"
 
 namespace bz {
 

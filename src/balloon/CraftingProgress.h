@@ -5,7 +5,7 @@
 #include <glm/vec3.hpp>
 #include <vector>
 
-#include "shell/ProgressBar.h"
+#include "shell/widgets/ProgressBar.h"
 
 namespace bz {
 

@@ -13,7 +13,7 @@
 #include "rules/MessageBus.h"
 #include "engine/Tween.h"
 #include "rules/Messages.h"
-#include "shell/GuiWindow.h"
+#include "shell/windows/GuiWindow.h"
 #include "tables/AnimalCSVAutoModel.h"
 
 namespace bz {

@@ -11,7 +11,7 @@
 #include "engine/Tween.h"
 #include "engine/Ui.h"
 #include "engine/fx/ParticleSystem.h"
-#include "persistence/CommonDataCollection.h"
+#include "persistence/state/CommonDataCollection.h"
 #include "rules/GameServices.h"
 #include "rules/MessageBus.h"
 #include "rules/Messages.h"
@@ -19,10 +19,10 @@
 #include "screens/MergeItems.h"
 #include "screens/BoardFeel.h"
 #include "screens/ScreenUtils.h"
-#include "shell/ResourcePool.h"
-#include "shell/UIManager.h"
-#include "shell/Vibration.h"
-#include "shell/WindowID.h"
+#include "shell/windows/ResourcePool.h"
+#include "shell/windows/UIManager.h"
+#include "shell/sound/Vibration.h"
+#include "shell/windows/WindowID.h"
 #include "tables/AutoCsvReaderManager.h"
 
 namespace bz {

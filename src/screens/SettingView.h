@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "shell/GuiWindow.h"
+#include "shell/windows/GuiWindow.h"
 
 namespace bz {
 

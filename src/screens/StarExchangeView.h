@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "shell/GuiWindow.h"
+#include "shell/windows/GuiWindow.h"
 
 namespace bz {
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "RulesFixture.h"
-#include "persistence/BuildingDataCollection.h"
-#include "persistence/CommonDataCollection.h"
-#include "persistence/MergeDataCollection.h"
-#include "persistence/PersistenceManager.h"
+#include "persistence/state/BuildingDataCollection.h"
+#include "persistence/state/CommonDataCollection.h"
+#include "persistence/state/MergeDataCollection.h"
+#include "persistence/store/PersistenceManager.h"
 #include "rules/AnimalDataManager.h"
 #include "rules/BuildingDataManager.h"
 #include "rules/MessageBus.h"

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "RulesFixture.h"
-#include "persistence/BuildingDataCollection.h"
-#include "persistence/CommonDataCollection.h"
+#include "persistence/state/BuildingDataCollection.h"
+#include "persistence/state/CommonDataCollection.h"
 #include "rules/BuildingDataManager.h"
 #include "rules/MessageBus.h"
 #include "rules/Messages.h"

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "RulesFixture.h"
-#include "persistence/CommonDataCollection.h"
+#include "persistence/state/CommonDataCollection.h"
 #include "rules/CurrencyDataManager.h"
 #include "rules/MessageBus.h"
 #include "rules/Messages.h"

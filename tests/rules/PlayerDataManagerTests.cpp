@@ -5,8 +5,8 @@
 
 #include "RulesFixture.h"
 #include "numbers/RandomUtils.h"
-#include "persistence/CommonDataCollection.h"
-#include "persistence/LevelUpDataCollection.h"
+#include "persistence/state/CommonDataCollection.h"
+#include "persistence/state/LevelUpDataCollection.h"
 #include "rules/AnimalDataManager.h"
 #include "rules/BuildingDataManager.h"
 #include "rules/MessageBus.h"

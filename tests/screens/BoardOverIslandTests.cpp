@@ -11,13 +11,13 @@
 #include "engine/driver/Driver.h"
 #include "engine/render/MediaComponents.h"
 #include "islands/IslandComponents.h"
-#include "persistence/CommonDataCollection.h"
+#include "persistence/state/CommonDataCollection.h"
 #include "quiz/QuizView.h"
 #include "rules/AnimalDataManager.h"
 #include "rules/BuildingDataManager.h"
 #include "screens/MergeView.h"
-#include "shell/UIManager.h"
-#include "shell/WindowID.h"
+#include "shell/windows/UIManager.h"
+#include "shell/windows/WindowID.h"
 
 namespace bz::test {
 namespace {

@@ -7,14 +7,14 @@
 #include "GuideFixture.h"
 #include "engine/Node.h"
 #include "engine/Ui.h"
-#include "persistence/BuildingDataCollection.h"
-#include "persistence/CommonDataCollection.h"
+#include "persistence/state/BuildingDataCollection.h"
+#include "persistence/state/CommonDataCollection.h"
 #include "rules/AnimalDataManager.h"
 #include "rules/BuildingDataManager.h"
 #include "rules/MessageBus.h"
 #include "rules/Messages.h"
-#include "shell/UIManager.h"
-#include "shell/WindowID.h"
+#include "shell/windows/UIManager.h"
+#include "shell/windows/WindowID.h"
 
 namespace bz::test {
 namespace {

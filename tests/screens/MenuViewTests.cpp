@@ -11,7 +11,7 @@
 #include "engine/Signal.h"
 #include "engine/Ui.h"
 #include "numbers/TimeUtils.h"
-#include "persistence/CommonDataCollection.h"
+#include "persistence/state/CommonDataCollection.h"
 #include "rules/AnimalDataManager.h"
 #include "rules/BuildingDataManager.h"
 #include "rules/CurrencyDataManager.h"
@@ -19,8 +19,8 @@
 #include "rules/Messages.h"
 #include "rules/PlayerDataManager.h"
 #include "screens/MenuView.h"
-#include "shell/FloatingText.h"
-#include "shell/UIManager.h"
+#include "shell/widgets/FloatingText.h"
+#include "shell/windows/UIManager.h"
 #include "tables/AutoCsvReaderManager.h"
 
 namespace bz::test {

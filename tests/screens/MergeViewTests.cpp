@@ -8,8 +8,8 @@
 #include "engine/Node.h"
 #include "engine/World.h"
 #include "engine/render/MediaComponents.h"
-#include "persistence/AdsDataCollection.h"
-#include "persistence/CommonDataCollection.h"
+#include "persistence/state/AdsDataCollection.h"
+#include "persistence/state/CommonDataCollection.h"
 #include "platform/PlatformServices.h"
 #include "rules/AnimalDataManager.h"
 #include "rules/MessageBus.h"
@@ -17,9 +17,9 @@
 #include "rules/PlayerDataManager.h"
 #include "screens/MergeItems.h"
 #include "screens/MergeView.h"
-#include "shell/UIManager.h"
-#include "shell/Vibration.h"
-#include "shell/WindowID.h"
+#include "shell/windows/UIManager.h"
+#include "shell/sound/Vibration.h"
+#include "shell/windows/WindowID.h"
 #include "tables/AutoCsvReaderManager.h"
 
 namespace bz::test {
