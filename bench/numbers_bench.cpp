@@ -25,6 +25,36 @@ void BM_SumUnitsThreeApart(benchmark::State& state) {
 }
 BENCHMARK(BM_SumUnitsThreeApart);
 
+// Plain GMP on the same mantissas: the aligned integers added into a fresh result, as the
+// sums above must build one.
+void BM_GmpSumSameUnit(benchmark::State& state) {
+    const BigNumber a = BigNumber::Parse("123.45K");
+    const BigNumber b = BigNumber::Parse("67.8K");
+    const mpz_class x = a.Number().UnscaledValue();
+    const mpz_class y = b.Number().UnscaledValue() * 10;  // 67.8 to two decimals
+    for (auto _ : state) {
+        mpz_class r;
+        mpz_add(r.get_mpz_t(), x.get_mpz_t(), y.get_mpz_t());
+        benchmark::DoNotOptimize(r);
+    }
+}
+BENCHMARK(BM_GmpSumSameUnit);
+
+void BM_GmpSumUnitsThreeApart(benchmark::State& state) {
+    const BigNumber a = BigNumber::Parse("123.45T");
+    const BigNumber b = BigNumber::Parse("67.8K");
+    const mpz_class x = a.Number().UnscaledValue();
+    const mpz_class y = b.Number().UnscaledValue();
+    for (auto _ : state) {
+        // 123.45T + 67.8K = (12345 x 10^8 + 678) / 10^10 T
+        mpz_class r;
+        mpz_mul_ui(r.get_mpz_t(), x.get_mpz_t(), 100000000UL);
+        mpz_add(r.get_mpz_t(), r.get_mpz_t(), y.get_mpz_t());
+        benchmark::DoNotOptimize(r);
+    }
+}
+BENCHMARK(BM_GmpSumUnitsThreeApart);
+
 void BM_MultiplyFloat(benchmark::State& state) {
     const BigNumber a = BigNumber::Parse("123.45M");
     for (auto _ : state) {

@@ -249,12 +249,15 @@ void HouseAdPresenter::PresentBanner(const std::string&, int creative) {
         if (BannerAdView* view = node->GetComponent<BannerAdView>()) {
             view->ShowCreative(creative);
         }
+        // The screens keep the banner's strip free while it shows.
+        ui->SetTopInset(node->RectSize().y);
     }
 }
 
 void HouseAdPresenter::HideBanner(const std::string&) {
     if (UIManager* ui = WindowManager()) {
         ui->CloseSceneObjectWindow(BannerAdView::ObjectName);
+        ui->SetTopInset(0.0f);
     }
 }
 

@@ -60,6 +60,8 @@ public:
     void Awake() override;
     void Update() override;
     void Load(TemplateReader& reader) override;
+    // A full-screen advert hides the banner too.
+    bool CoversTopStrip() const override { return true; }
 
 private:
     void Refresh();

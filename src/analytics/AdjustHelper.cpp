@@ -42,7 +42,27 @@ AttributionTokens AttributionTokens::Load() {
     if (const char* env = std::getenv("BZ_ADJUST_APP_TOKEN"); env && *env) {
         tokens.appToken = env;
     }
+    for (size_t i = 0; i < AdjustHelper::MilestoneCounts.size(); ++i) {
+        const std::string name =
+            MilestoneEnvPrefix + std::to_string(AdjustHelper::MilestoneCounts[i]);
+        if (const char* env = std::getenv(name.c_str()); env && *env) {
+            tokens.milestoneTokens[i] = env;
+        }
+    }
     return tokens;
+}
+
+std::string AdjustHelper::MilestoneName(int count) {
+    return "AdsSeen_" + std::to_string(count);
+}
+
+std::string AdjustHelper::NameOf(const std::string& eventToken) const {
+    for (size_t i = 0; i < MilestoneCounts.size(); ++i) {
+        if (tokens.milestoneTokens[i] == eventToken) {
+            return MilestoneName(MilestoneCounts[i]);
+        }
+    }
+    return {};
 }
 
 AdjustHelper::AdjustHelper() : tokens(AttributionTokens::Load()) {}
@@ -73,6 +93,11 @@ void AdjustHelper::Init() {
     config.onDeferredDeeplink = [](const std::string&) { return true; };
     config.onEventSuccess = [](const std::string&) {};
     config.onEventFailure = [](const std::string&, const std::string&) {};
+    for (size_t i = 0; i < MilestoneCounts.size(); ++i) {
+        if (!tokens.milestoneTokens[i].empty()) {
+            config.eventNames[tokens.milestoneTokens[i]] = MilestoneName(MilestoneCounts[i]);
+        }
+    }
     Sdk().Start(config);
     const std::thread::id main = mainThread;
     Sdk().GetGoogleAdId([main](const std::string& gaid) {
@@ -102,12 +127,22 @@ void AdjustHelper::EventTrace(const std::string& eventToken, bool deduplicate) {
         spdlog::warn("attribution: event without token skipped");
         return;
     }
+    const std::string name = NameOf(eventToken);
+    if (name.empty()) {
+        spdlog::warn("attribution: an event the deployment settings do not name is skipped");
+        return;
+    }
     AdjustDataCollection& sent = AdjustDataCollection::Instance();
-    if (deduplicate && sent.Contains(eventToken)) {
+    if (sent.Contains(eventToken)) {
+        // Saves of earlier builds remember the token itself: keep the fact, drop the secret.
+        sent.Remove(eventToken);
+        sent.SetAndSave(name, name);
+    }
+    if (deduplicate && sent.Contains(name)) {
         return;
     }
     Sdk().TrackEvent(eventToken);
-    sent.SetAndSave(eventToken, eventToken);
+    sent.SetAndSave(name, name);
 }
 
 }  // namespace bz

@@ -26,6 +26,7 @@ struct Options {
     long long seed = -1;
     float timeScale = 1.0f;
     std::string scenario;
+    bool exitAfterFirstFrame = false;
     bz::LocalAdOverrides ads;
 };
 
@@ -48,6 +49,7 @@ int RunTheGame(const Options& o, const std::filesystem::path& dataDir) {
     game.timeScale = o.timeScale;
     game.headless = o.headless;
     game.scenario = o.scenario;
+    game.exitAfterFirstFrame = o.exitAfterFirstFrame;
     if (!o.headless) {
         bz::AudioSystem::Instance().Open();
         game.makeBackend = [](bz::World& world) -> std::unique_ptr<bz::IBackend> {
@@ -75,6 +77,8 @@ int main(int argc, char** argv) {
     app.add_option("--time-scale", o.timeScale, "game speed multiplier")
         ->check(CLI::NonNegativeNumber);
     app.add_option("--scenario", o.scenario, "driver commands to run (headless)");
+    app.add_flag("--exit-after-first-frame", o.exitAfterFirstFrame,
+                 "draw one frame and quit (start-up timing)");
     app.add_option("--ad-fill", o.ads.fillRate, "local ad network: share of loads filled (0..1)")
         ->check(CLI::Range(0.0, 1.0));
     app.add_option("--ad-delay", o.ads.loadDelaySeconds, "local ad network: load delay, seconds")

@@ -24,6 +24,8 @@ public:
     void Awake() override;
     void OnWindowOpen() override;
     void Load(TemplateReader& reader) override;
+    // Laid out below the banner's strip by its own template.
+    bool CoversTopStrip() const override { return true; }
 };
 
 }  // namespace bz

@@ -116,6 +116,8 @@ public:
     void OnWindowOpen() override;
     void OnWindowClose() override;
     void Load(TemplateReader& reader) override;
+    // Its own layout keeps the banner's strip free, banner or not.
+    bool CoversTopStrip() const override { return true; }
 
 private:
     void OnMarkerTouch(const Messages::BalloonBarCollisionStatusChange& msg);

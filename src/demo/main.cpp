@@ -69,7 +69,7 @@ int RunHeadless(bz::World& world, bz::EngineClock& clock, const Options& o) {
     return failures == 0 ? 0 : 1;
 }
 
-int RunWindow(bz::World& world, bz::EngineClock& clock) {
+int RunWindow(bz::World& world, bz::EngineClock& clock, const Options& o) {
     bz::SdlBackend backend;
     if (!backend.Open(world)) {
         std::cerr << "error: no window (try --headless)\n";
@@ -78,7 +78,11 @@ int RunWindow(bz::World& world, bz::EngineClock& clock) {
     bz::AudioSystem::Instance().Open();
     bz::BuildEngineDemo(world);
     bz::Loop loop(world, &clock);
-    loop.Run(backend);
+    bz::LoopOptions loopOptions;
+    if (o.exitAfterFirstFrame) {
+        loopOptions.maxFrames = 1;
+    }
+    loop.Run(backend, loopOptions);
     return 0;
 }
 
@@ -93,7 +97,7 @@ int main(int argc, char** argv) {
     app.add_option("--time-scale", o.timeScale, "speed multiplier")->check(CLI::NonNegativeNumber);
     app.add_option("--scenario", o.scenario, "driver commands to run (headless)");
     app.add_flag("--exit-after-first-frame", o.exitAfterFirstFrame,
-                 "headless: draw one frame and quit (start-up timing)");
+                 "draw one frame and quit (start-up timing)");
     CLI11_PARSE(app, argc, argv);
 
     const std::filesystem::path dataDir = DataDir(o);
@@ -112,7 +116,7 @@ int main(int argc, char** argv) {
         bz::EngineClock clock(
             o.headless ? bz::EngineClock::Mode::Virtual : bz::EngineClock::Mode::Real, &world);
         bz::ScopedClock scoped(clock);
-        rc = o.headless ? RunHeadless(world, clock, o) : RunWindow(world, clock);
+        rc = o.headless ? RunHeadless(world, clock, o) : RunWindow(world, clock, o);
     }
     bz::AudioSystem::Instance().Close();
     SDL_Quit();

@@ -18,6 +18,7 @@
 #include "rules/BuildingDataManager.h"
 #include "rules/GameServices.h"
 #include "rules/MessageBus.h"
+#include "screens/SettingView.h"
 #include "shell/widgets/ProgressBar.h"
 #include "shell/windows/UIManager.h"
 #include "shell/windows/WindowID.h"
@@ -146,6 +147,26 @@ void BuildingView::OnBtnUpgradeClick() {
     }
     if (buildings.IsMaxLevel(buildingId)) {
         return;  // nothing left to buy: no toast about gems
+    }
+    const int32_t price =
+        buildings.GetPriceByLevel(buildingId, buildings.GetBuildingData(buildingId).Level);
+    // No question when the gems are not there: the refusal comes at once.
+    if (CommonDataCollection::Gems() < price) {
+        Upgrade(buildingId);
+        return;
+    }
+    Ref<BuildingView> self(this);
+    ConfirmGemSpending(price, [self, buildingId] {
+        if (BuildingView* view = self.Get()) {
+            view->Upgrade(buildingId);
+        }
+    });
+}
+
+void BuildingView::Upgrade(int32_t buildingId) {
+    BuildingDataManager& buildings = BuildingDataManager::Instance();
+    if (!buildings.FindBuilding(buildingId) || buildings.IsMaxLevel(buildingId)) {
+        return;
     }
     const int32_t stageBefore = buildings.GetBuildingData(buildingId).Stage;
     if (buildings.UpgradeBuilding(buildingId)) {

@@ -61,6 +61,9 @@ public:
     void Load(TemplateReader& reader) override;
 
 private:
+    // The upgrade itself, once any question about the gems was answered.
+    void Upgrade(int32_t buildingId);
+
     BusSubscription residentSub;
     bool bound = false;
 };

@@ -209,7 +209,195 @@ void BigNumber::Normalize() {
     digits = CheckedIndex(index);
 }
 
+namespace {
+
+using Wide = __int128;
+
+constexpr int kWordPowers = 19;  // 10^0 .. 10^18 fit a 64-bit word
+
+constexpr uint64_t kPow10[kWordPowers] = {1ULL,
+                                          10ULL,
+                                          100ULL,
+                                          1000ULL,
+                                          10000ULL,
+                                          100000ULL,
+                                          1000000ULL,
+                                          10000000ULL,
+                                          100000000ULL,
+                                          1000000000ULL,
+                                          10000000000ULL,
+                                          100000000000ULL,
+                                          1000000000000ULL,
+                                          10000000000000ULL,
+                                          100000000000000ULL,
+                                          1000000000000000ULL,
+                                          10000000000000000ULL,
+                                          100000000000000000ULL,
+                                          1000000000000000000ULL};
+
+// Decimal digits of a positive value.
+int DigitCount(uint64_t v) {
+    // log10 from the bit length (1233 / 4096 ~ log10 2) is the count or one below it.
+    const int bits = 64 - __builtin_clzll(v | 1);
+    const int guess = (bits * 1233) >> 12;  // 0 .. 19
+    const uint64_t next = guess < kWordPowers ? kPow10[guess] : 10000000000000000000ULL;
+    return std::max(1, guess + (v >= next ? 1 : 0));
+}
+
+int DigitCount(unsigned __int128 v) {
+    int n = 0;
+    while (v > UINT64_MAX) {
+        v /= kPow10[18];
+        n += 18;
+    }
+    return n + DigitCount(static_cast<uint64_t>(v));
+}
+
+uint64_t Magnitude(int64_t v) {
+    return v < 0 ? -static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+}
+
+unsigned __int128 Magnitude(Wide v) {
+    return v < 0 ? -static_cast<unsigned __int128>(v) : static_cast<unsigned __int128>(v);
+}
+
+// The general path's normalisation of an integer with `s` decimals at unit `index`: mantissa
+// in [1, 1000) unless the index would go below units, trailing decimal zeros dropped when
+// the number moved up. False when the result must come from the general path after all.
+template <class Int>
+bool NormaliseInWords(Int& value, int64_t& s, int64_t& index) {
+    if (value == 0) {
+        return true;
+    }
+    const int64_t length = DigitCount(Magnitude(value));
+    if (length >= s + 4) {
+        // At or above 1000: the division by 1000^up only adds decimals, then the trailing
+        // zeros within the decimals go.
+        const int64_t up = (length - 1 - s) / 3;
+        s += 3 * up;
+        while (s > 0 && value % 10 == 0) {
+            value /= 10;
+            --s;
+        }
+        index += up;
+    } else if (length <= s) {
+        const int64_t down = (s - length + 1 + 2) / 3;
+        for (int64_t i = 0; i < down; ++i) {
+            if (__builtin_mul_overflow(value, Int{1000}, &value)) {
+                return false;
+            }
+        }
+        index -= down;
+    }
+    return index >= 0 && s <= BigDecimal::kDivisionDigits;
+}
+
+// The value of an integer of at most one limb below 2^63.
+bool InWord(mpz_srcptr z, int64_t& out) {
+    const int size = z->_mp_size;
+    if (size == 0) {
+        out = 0;
+        return true;
+    }
+    if (size > 1 || size < -1 || z->_mp_d[0] > static_cast<mp_limb_t>(INT64_MAX)) {
+        return false;
+    }
+    const auto limb = static_cast<int64_t>(z->_mp_d[0]);
+    out = size > 0 ? limb : -limb;
+    return true;
+}
+
+void SetWide(mpz_class& out, Wide v) {
+    const bool negative = v < 0;
+    unsigned __int128 m = negative ? -static_cast<unsigned __int128>(v)
+                                   : static_cast<unsigned __int128>(v);
+    const uint64_t lo = static_cast<uint64_t>(m);
+    const uint64_t hi = static_cast<uint64_t>(m >> 64);
+    if (hi == 0) {
+        mpz_set_ui(out.get_mpz_t(), lo);
+    } else {
+        const uint64_t words[2] = {lo, hi};
+        mpz_import(out.get_mpz_t(), 2, -1, sizeof(uint64_t), 0, 0, words);
+    }
+    if (negative) {
+        mpz_neg(out.get_mpz_t(), out.get_mpz_t());
+    }
+}
+
+}  // namespace
+
+// Both mantissas in machine words and unit indexes close: the whole sum and its normalisation
+// in one 64-bit word when it fits, else in 128 bits, with the same steps (and so the same
+// result) as the general path.
+// Anything out of the ordinary answers false and takes the general path.
+// Inlined into the sum: at a few nanoseconds a call is a good part of the cost.
+[[gnu::always_inline]] inline bool BigNumber::AddOrSubtractInWords(const BigNumber& a,
+                                                                   const BigNumber& b,
+                                                                   bool subtract, BigNumber& out) {
+    int64_t ma = 0, mb = 0;
+    if (!InWord(a.number.value_.get_mpz_t(), ma) || !InWord(b.number.value_.get_mpz_t(), mb)) {
+        return false;
+    }
+    const int64_t k = int64_t{a.digits} - b.digits;
+    if (k > 6 || k < -6) {
+        return false;
+    }
+    // 1000^-k times a mantissa is the same integer with 3k more decimals.
+    const int64_t sa = a.number.scale_ + (k < 0 ? -3 * k : 0);
+    const int64_t sb = b.number.scale_ + (k > 0 ? 3 * k : 0);
+    const int64_t scale = std::max(sa, sb);
+    if (scale - sa >= kWordPowers || scale - sb >= kWordPowers || scale > 30) {
+        return false;
+    }
+    const int64_t index0 = k >= 0 ? a.digits : b.digits;
+    // One machine word when the aligned mantissas and their sum fit; else 128 bits.
+    int64_t x = 0, y = 0, narrow = 0;
+    if (!__builtin_mul_overflow(ma, static_cast<int64_t>(kPow10[scale - sa]), &x) &&
+        !__builtin_mul_overflow(mb, static_cast<int64_t>(kPow10[scale - sb]), &y) &&
+        !(subtract ? __builtin_sub_overflow(x, y, &narrow) : __builtin_add_overflow(x, y, &narrow))) {
+        int64_t s = scale;
+        int64_t index = index0;
+        int64_t value = narrow;
+        if (NormaliseInWords(value, s, index)) {
+            // The limb written straight: a fresh integer has room for none yet.
+            mpz_ptr z = out.number.value_.get_mpz_t();
+            if (value == 0) {
+                z->_mp_size = 0;
+            } else {
+                mp_limb_t* limbs = z->_mp_alloc >= 1 ? z->_mp_d : static_cast<mp_limb_t*>(_mpz_realloc(z, 1));
+                limbs[0] = static_cast<mp_limb_t>(Magnitude(value));
+                z->_mp_size = value < 0 ? -1 : 1;
+            }
+            out.number.scale_ = static_cast<int32_t>(s);
+            out.digits = CheckedIndex(index);
+            return true;
+        }
+    }
+    const Wide wx = static_cast<Wide>(ma) * kPow10[scale - sa];
+    const Wide wy = static_cast<Wide>(mb) * kPow10[scale - sb];
+    Wide value = subtract ? wx - wy : wx + wy;
+    int64_t s = scale;
+    int64_t index = index0;
+    if (!NormaliseInWords(value, s, index)) {
+        return false;
+    }
+    SetWide(out.number.value_, value);
+    out.number.scale_ = static_cast<int32_t>(s);
+    out.digits = CheckedIndex(index);
+    return true;
+}
+
 BigNumber BigNumber::AddOrSubtract(const BigNumber& a, const BigNumber& b, bool subtract) {
+    // One named result, built in place: the sum costs one allocation, as plain GMP's does.
+    BigNumber out{Raw{}};
+    if (!AddOrSubtractInWords(a, b, subtract, out)) {
+        out = AddOrSubtractInGeneral(a, b, subtract);
+    }
+    return out;
+}
+
+BigNumber BigNumber::AddOrSubtractInGeneral(const BigNumber& a, const BigNumber& b,
+                                            bool subtract) {
     const int64_t k = int64_t{a.digits} - b.digits;
     BigNumber result(BigDecimal(), a.digits, Raw{});
     // 1000^-k times a mantissa is the same integer with 3k more decimals.

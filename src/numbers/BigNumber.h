@@ -129,7 +129,12 @@ public:
 private:
     struct Raw {};
     BigNumber(BigDecimal n, int32_t d, Raw) : number(std::move(n)), digits(d) {}
+    explicit BigNumber(Raw) : digits(0) {}
     static BigNumber AddOrSubtract(const BigNumber& a, const BigNumber& b, bool subtract);
+    static bool AddOrSubtractInWords(const BigNumber& a, const BigNumber& b, bool subtract,
+                                     BigNumber& out);
+    static BigNumber AddOrSubtractInGeneral(const BigNumber& a, const BigNumber& b, bool subtract);
+    friend struct BigNumberReference;
     void Normalize();
 
     BigDecimal number;

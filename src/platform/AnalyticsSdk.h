@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 
 namespace bz {
@@ -28,6 +29,9 @@ struct AttributionConfig final {
     bool sendInBackground = true;
     bool eventBuffering = true;
     bool launchDeferredDeeplink = true;
+    // The game's names of its event tokens. Event tokens are secrets too: a desktop record
+    // names the event, and an event without a name here is recorded without its token.
+    std::map<std::string, std::string> eventNames;
     // The game's handlers; they may be empty.
     std::function<void(const std::string& attribution)> onAttributionChanged;
     std::function<bool(const std::string& deeplink)> onDeferredDeeplink;

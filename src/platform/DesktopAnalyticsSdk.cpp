@@ -133,7 +133,10 @@ void DesktopAttributionSdk::TrackEvent(const std::string& eventToken) {
         }
         return;
     }
-    log_.Append({{"sdk", "attribution"}, {"kind", "attribution"}, {"token", eventToken}});
+    const auto name = config_.eventNames.find(eventToken);
+    log_.Append({{"sdk", "attribution"},
+                 {"kind", "attribution"},
+                 {"event", name != config_.eventNames.end() ? name->second : "(unnamed)"}});
     if (config_.onEventSuccess) {
         config_.onEventSuccess(eventToken);
     }

@@ -361,6 +361,12 @@ void AnimalDataManager::GiveAnimal(int32_t level) {
     DropPetData(level);
 }
 
+int32_t AnimalDataManager::GemPriceOfPurchase(int32_t focusLv) const {
+    const int32_t u = CommonDataCollection::GameUnlockLv();
+    const bool forGems = u > 4 && focusLv > u - 3 && focusLv <= u - 2;
+    return forGems ? Settings().animal_gem_cost : 0;
+}
+
 BuyAnimalResult AnimalDataManager::BuyAnimal(int32_t focusLv, std::function<void()> onGiven) {
     const int32_t u = CommonDataCollection::GameUnlockLv();
     const BigNumber price = GetCoinPrice(focusLv);

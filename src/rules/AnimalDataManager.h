@@ -103,6 +103,8 @@ public:
     // installed services. onGiven runs when the animal was counted and dropped (at once, or
     // when the video completes).
     BuyAnimalResult BuyAnimal(int32_t focusLv, std::function<void()> onGiven = {});
+    // The gems BuyAnimal(focusLv) takes now; 0 when that purchase is not paid in gems.
+    int32_t GemPriceOfPurchase(int32_t focusLv) const;
 
     // The outcome of a drop, without acting on it.
     DropOutcome GetDropOutcome(int32_t source, int32_t target, bool targetIsRecycleBin);

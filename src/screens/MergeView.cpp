@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+
 #include "ads/AdsServices.h"
 #include "engine/Ease.h"
 #include "engine/Node.h"
@@ -19,6 +21,7 @@
 #include "screens/MergeItems.h"
 #include "screens/BoardFeel.h"
 #include "screens/ScreenUtils.h"
+#include "screens/SettingView.h"
 #include "shell/windows/ResourcePool.h"
 #include "shell/windows/UIManager.h"
 #include "shell/sound/Vibration.h"
@@ -65,6 +68,50 @@ void MergeView::Awake() {
     }
     if (PitItem* bin = RecyclePit()) {
         bin->mergeView = this;
+    }
+    if (_Board) {
+        boardRestPosition = _Board->LocalPosition();
+        boardRestScale = _Board->LocalScale();
+    }
+    if (_CraftingBtn) {
+        craftingBtnRestY = _CraftingBtn->GetNode().LocalPosition().y;
+    }
+    if (_BoardToggle) {
+        toggleRestPosition = _BoardToggle->GetNode().LocalPosition();
+    }
+    UIManager& ui = UIManager::Instance();
+    insetChanged = ui.onTopInsetChanged.Connect([this](float inset) { FitBoardBelowBanner(inset); });
+    FitBoardBelowBanner(ui.TopInset());
+}
+
+void MergeView::FitBoardBelowBanner(float inset) {
+    if (!_Board) {
+        return;
+    }
+    // How far the board's top edge comes down under the menu (which comes down by the strip,
+    // and the balloon button waits between the two), and how far its bottom edge may come
+    // down towards the purchase buttons.
+    constexpr float kTopDropBeyondStrip = 10.0f;
+    constexpr float kDropBottom = 30.0f;
+    const glm::vec2 size = _Board->RectSize() * glm::vec2(boardRestScale);
+    const float topDrop = inset > 0.0f ? inset + kTopDropBeyondStrip : 0.0f;
+    const float bottomDrop = inset > 0.0f ? kDropBottom : 0.0f;
+    const float s = std::max(0.5f, (size.y - topDrop + bottomDrop) / size.y);
+    const float bottom = boardRestPosition.y - size.y * 0.5f - bottomDrop;
+    _Board->SetLocalScale(boardRestScale * glm::vec3(s, s, 1.0f));
+    // The handle lowers the board from wherever it rests.
+    boardRestY = bottom + size.y * s * 0.5f;
+    const glm::vec3 at = _Board->LocalPosition();
+    _Board->SetLocalPosition({at.x, boardRestY - (boardLowered ? kLoweredDrop : 0.0f), at.z});
+    if (_CraftingBtn) {
+        Node& node = _CraftingBtn->GetNode();
+        const glm::vec3 p = node.LocalPosition();  // x slides in and out
+        node.SetLocalPosition({p.x, craftingBtnRestY - topDrop, p.z});
+    }
+    if (_BoardToggle) {
+        // Stays at the board's right edge, at its height above the purchase buttons.
+        const float inward = size.x * (1.0f - s) * 0.5f;
+        _BoardToggle->GetNode().SetLocalPosition(toggleRestPosition - glm::vec3(inward, 0.0f, 0.0f));
     }
 }
 
@@ -598,7 +645,14 @@ void MergeView::OnNxtBtnClick() {
 }
 
 void MergeView::OnCurrBtnClick() {
-    AnimalDataManager::Instance().BuyAnimal(focusLv);
+    const int32_t level = focusLv;
+    const int32_t gems = AnimalDataManager::Instance().GemPriceOfPurchase(level);
+    // No question when the gems are not there: the refusal comes at once.
+    if (gems > 0 && CommonDataCollection::Gems() >= gems) {
+        ConfirmGemSpending(gems, [level] { AnimalDataManager::Instance().BuyAnimal(level); });
+        return;
+    }
+    AnimalDataManager::Instance().BuyAnimal(level);
 }
 
 void MergeView::UpdateCraftingBtn() {

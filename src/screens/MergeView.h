@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <glm/vec3.hpp>
 #include <vector>
 
+#include "engine/Signal.h"
 #include "rules/AnimalDataManager.h"
 #include "rules/MessageBus.h"
 #include "screens/BoardFeel.h"
@@ -93,6 +95,9 @@ private:
     // would (animation, experience, a new level held back for its balloon level).
     void AutoMergeTick(float deltaSeconds);
     void InvalidOperation();
+    // While an advert banner takes the top strip, the menu above the board comes down by its
+    // height: the board gives that room, shrinking about a slightly lower bottom edge.
+    void FitBoardBelowBanner(float inset);
     // The two-step merge animation of the pets of pits source and target.
     void PlayMerge(int32_t source, int32_t target, std::function<void()> done);
 
@@ -102,6 +107,11 @@ private:
     // Seconds since the player last touched the board: a mergeable pair wobbles after a few.
     float idleSeconds = 0.0f;
     bool dragging = false;
+    Subscription insetChanged;
+    glm::vec3 boardRestPosition{0.0f};
+    glm::vec3 boardRestScale{1.0f};
+    glm::vec3 toggleRestPosition{0.0f};
+    float craftingBtnRestY = 0.0f;
     bool subscribed = false;
     bool boardLowered = false;
     float boardRestY = 0.0f;

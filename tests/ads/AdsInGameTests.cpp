@@ -3,8 +3,10 @@
 // house advert windows as a player sees and closes them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "ScreensFixture.h"
 #include "ads/AdvertViews.h"
@@ -269,12 +271,102 @@ TEST_F(AdsGame, RewardedVideosStopAtTheHourlyCapUntilTheNextHour) {
     EXPECT_NE(Advert(), nullptr);
 }
 
+// Scripted through the driver as a player plays it: the board's video pit and its video
+// purchase mode, each paid once per watched house video, read back from the stored state.
+TEST_F(AdsGame, TheVideoPitAndTheVideoPurchaseModeWorkOverTheLocalNetwork) {
+    Start();
+    auto state = [this] { return nlohmann::json::parse(Run("state")); };
+    ASSERT_EQ(state()["common"]["GridsCount"], 6);
+    Run("tap-node MergeView/_PitsTranform/6");  // the first locked pit offers itself for a video
+    Wait(0.2f);
+    WatchAndClose();
+    Wait(1.0f);
+    EXPECT_EQ(state()["common"]["GridsCount"], 7);
+    EXPECT_NE(std::find(analytics.events.begin(), analytics.events.end(), "Main_Grid_Unlock:Click"),
+              analytics.events.end());
+
+    // The focused level 2 of 5 unlocked is bought for a video.
+    Run("press MergeView/_CurrBtn");
+    Wait(0.2f);
+    WatchAndClose();
+    Wait(1.0f);
+    const nlohmann::json after = state();
+    EXPECT_EQ(after["common"]["WatchVideoCount"], 2);
+    EXPECT_EQ(after["common"]["GridsCount"], 7);
+    EXPECT_EQ(after["MergeDataCollection"].dump().find("\"level\":2") != std::string::npos,
+              true)
+        << after["MergeDataCollection"].dump();
+}
+
+// While the banner shows, its 960 x 150 strip at the top is its own: the menu's counters and
+// buttons and the board's pits lie below it, and the board gives the menu its room.
+TEST_F(AdsGame, TheBannerStripStaysFreeAndTheScreensComeBackWhenItGoes) {
+    Start();
+    OpenMenu();
+    Wait(1.0f);
+    UIManager& ui = UIManager::Instance();
+    Node* banner = ui.GetSceneObject("BannerAdView");
+    ASSERT_TRUE(banner && banner->ActiveInHierarchy()) << Run("windows");
+    EXPECT_EQ(banner->RectSize(), glm::vec2(960.0f, 150.0f));
+    const Rect strip = banner->WorldRect();
+    EXPECT_FLOAT_EQ(strip.Max().y, 1920.0f);
+    EXPECT_FLOAT_EQ(ui.TopInset(), 150.0f);
+    const std::vector<std::string> top{"MenuView/_PlayerLv", "MenuView/_CoinsNum",
+                                       "MenuView/_GemsNum",  "MenuView/_BtnSetting",
+                                       "MenuView/_BtnMap",   "MenuView/_BtnFreeGems"};
+    for (const std::string& path : top) {
+        EXPECT_LE(Resolve(path)->WorldRect().Max().y, strip.min.y + 0.5f) << path;
+    }
+    auto overlaps = [](const Rect& a, const Rect& b) {
+        return a.min.x < b.Max().x && b.min.x < a.Max().x && a.min.y < b.Max().y &&
+               b.min.y < a.Max().y;
+    };
+    for (int i = 0; i < 12; ++i) {
+        const Rect pit = Resolve("MergeView/_PitsTranform/" + std::to_string(i))->WorldRect();
+        EXPECT_LE(pit.Max().y, strip.min.y) << i;
+        for (const char* button : {"MenuView/_BtnScenery", "MenuView/_BtnUpgrade"}) {
+            EXPECT_FALSE(overlaps(pit, Resolve(button)->WorldRect())) << button << " on pit " << i;
+        }
+    }
+
+    // A hidden banner gives the strip back: the top bar returns to the top edge.
+    const float coinsTop = Resolve("MenuView/_CoinsNum")->WorldRect().Max().y;
+    LocalAds().hideBannerAd(TopOnAdManager::Instance().BannercsAdsTopOn.PlacementId());
+    EXPECT_FLOAT_EQ(ui.TopInset(), 0.0f);
+    EXPECT_FLOAT_EQ(Resolve("MenuView/_CoinsNum")->WorldRect().Max().y, coinsTop + 150.0f);
+    EXPECT_GT(Resolve("MenuView/_CoinsNum")->WorldRect().Max().y, strip.min.y);
+}
+
+// The game's timer reloads the banner every 20 s; each reload shows another house creative.
+TEST_F(AdsGame, TheBannerChangesItsCreativeEveryTwentySecondsOfPlay) {
+    Start();
+    OpenMenu();
+    Wait(1.0f);
+    Node* banner = UIManager::Instance().GetSceneObject("BannerAdView");
+    ASSERT_NE(banner, nullptr);
+    auto* view = banner->GetComponent<BannerAdView>();
+    const int first = view->Creative();
+    Wait(15.0f);
+    EXPECT_EQ(view->Creative(), first) << "no reload before 20 s";
+    Wait(4.0f);
+    const int second = view->Creative();
+    EXPECT_NE(second, first);
+    Wait(20.0f);
+    EXPECT_NE(view->Creative(), second);
+    EXPECT_EQ(banner->RectSize(), glm::vec2(960.0f, 150.0f));
+}
+
 // Pictures of the three advert forms over the main screen (BZ_ADS_SHOTS=DIR to write them).
 TEST_F(AdsGame, Screenshots) {
     Start();
     OpenMenu();
     Wait(1.0f);
     Shot("banner_over_main");
+    Run("press MenuView/_BtnSetting");
+    Wait(0.6f);
+    Shot("banner_over_settings");
+    Run("press SettingView/_BtnClose");
+    Wait(0.6f);
     Run("press MenuView/_BtnFreeGems");
     Wait(1.2f);
     Shot("rewarded_advert");

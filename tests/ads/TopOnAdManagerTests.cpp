@@ -2,6 +2,9 @@
 // the banner refresh, failures, and every SDK event acted on from the main thread.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "ads/AdsServices.h"
@@ -50,12 +53,13 @@ protected:
             world.Step(dt);
         }
     }
+    // The attribution events recorded, by name.
     std::vector<std::string> Milestones() const {
-        std::vector<std::string> tokens;
+        std::vector<std::string> names;
         for (const auto& e : DesktopEventLog().Events("attribution")) {
-            tokens.push_back(e.value("token", ""));
+            names.push_back(e.value("event", ""));
         }
-        return tokens;
+        return names;
     }
     TopOnAdManager& Ads() { return TopOnAdManager::Instance(); }
 
@@ -93,9 +97,8 @@ TEST_F(Wrapper, AWatchedVideoCompletesOnceOnTheMainThreadAndSendsTheFirstMilesto
     EXPECT_EQ(completedOn, std::this_thread::get_id());
     EXPECT_TRUE(VideoLoadingManager::IsIdle());
     EXPECT_EQ(CommonDataCollection::WatchVideoCount(), 1);
-    const std::string first = AdjustHelper::Instance().Tokens().milestoneTokens[0];
-    EXPECT_EQ(Milestones(), std::vector<std::string>{first});
-    EXPECT_TRUE(AdjustDataCollection::Instance().Contains(first));
+    EXPECT_EQ(Milestones(), std::vector<std::string>{"AdsSeen_1"});
+    EXPECT_TRUE(AdjustDataCollection::Instance().Contains("AdsSeen_1"));
 
     // The SDK repeating its closed event pays nothing more.
     const AdInfo info{{"show_id", "house-1"}};
@@ -150,8 +153,7 @@ TEST_F(Wrapper, InterstitialsCountAndTheMilestoneSeesTheSumOfBothCounters) {
     Step(2.5f);
     EXPECT_EQ(CommonDataCollection::WatchInterCount(), 2);
     // 3 + 1 = 4 is no milestone; 3 + 2 = 5 is.
-    EXPECT_EQ(Milestones(),
-              std::vector<std::string>{AdjustHelper::Instance().Tokens().milestoneTokens[1]});
+    EXPECT_EQ(Milestones(), std::vector<std::string>{"AdsSeen_5"});
 }
 
 TEST_F(Wrapper, MilestonesAreSentOnceEachAndOnlyForTheirCounts) {
@@ -159,10 +161,67 @@ TEST_F(Wrapper, MilestonesAreSentOnceEachAndOnlyForTheirCounts) {
     for (int count : {1, 1, 2, 5, 10, 11, 15, 20, 20, 21}) {
         adjust.CheckAdjustEventsByWatchCount(count);
     }
-    const auto& t = adjust.Tokens().milestoneTokens;
-    EXPECT_EQ(Milestones(), (std::vector<std::string>{t[0], t[1], t[2], t[3], t[4]}));
-    for (const auto& token : t) {
-        EXPECT_EQ(AdjustDataCollection::Instance().GetIfContains(token, ""), token);
+    const std::vector<std::string> names{"AdsSeen_1", "AdsSeen_5", "AdsSeen_10", "AdsSeen_15",
+                                         "AdsSeen_20"};
+    EXPECT_EQ(Milestones(), names);
+    EXPECT_EQ(AdjustDataCollection::Instance().GetAllKeys(), names);
+}
+
+// The milestone tokens are deployment secrets: the SDK gets them, nothing the game writes
+// holds them. Tokens come from the settings file or, for a deployment, the environment.
+TEST_F(Wrapper, NoMilestoneTokenReachesTheEventFileTheMemoryOrTheSave) {
+    ::setenv("BZ_ADJUST_MILESTONE_TOKEN_10", "zq7x2w", 1);
+    AdjustHelper::DestroyInstance();
+    std::vector<std::string> sentToSdk;
+    struct RecordingSdk final : IAttributionSdk {
+        IAttributionSdk& inner = DesktopAttribution();
+        std::vector<std::string>* sent = nullptr;
+        void Start(const AttributionConfig& c) override { inner.Start(c); }
+        void TrackEvent(const std::string& token) override {
+            sent->push_back(token);
+            inner.TrackEvent(token);
+        }
+        void GetGoogleAdId(std::function<void(const std::string&)> h) override {
+            inner.GetGoogleAdId(std::move(h));
+        }
+        std::string GetIdfa() const override { return inner.GetIdfa(); }
+        std::string GetAdid() const override { return inner.GetAdid(); }
+    } sdk;
+    sdk.sent = &sentToSdk;
+    AdjustHelper::SetSdk(&sdk);
+    AdjustHelper& adjust = AdjustHelper::Instance();
+    adjust.Init();
+    // A save from an earlier build remembers milestone 1 by its token.
+    const std::string first = adjust.Tokens().milestoneTokens[0];
+    AdjustDataCollection::Instance().SetAndSave(first, first);
+    for (int count : {1, 5, 10, 15, 20}) {
+        adjust.CheckAdjustEventsByWatchCount(count);
+    }
+    AdjustHelper::SetSdk(nullptr);
+    ::unsetenv("BZ_ADJUST_MILESTONE_TOKEN_10");
+
+    const auto& tokens = adjust.Tokens().milestoneTokens;
+    EXPECT_EQ(tokens[2], "zq7x2w");
+    EXPECT_EQ(sentToSdk, (std::vector<std::string>{tokens[1], tokens[2], tokens[3], tokens[4]}));
+    std::ifstream in(dir / "events.jsonl");
+    const std::string file((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(file.find("AdsSeen_10"), std::string::npos) << file;
+    std::string memory;
+    for (const auto& e : DesktopEventLog().Events()) {
+        memory += e.dump();
+    }
+    std::string saved;
+    for (const std::string& value : AdjustDataCollection::Instance().GetAll()) {
+        saved += value + " ";
+    }
+    EXPECT_EQ(AdjustDataCollection::Instance().GetAllKeys(),
+              (std::vector<std::string>{"AdsSeen_1", "AdsSeen_5", "AdsSeen_10", "AdsSeen_15",
+                                        "AdsSeen_20"}));
+    for (const std::string& token : tokens) {
+        ASSERT_FALSE(token.empty());
+        EXPECT_EQ(file.find(token), std::string::npos) << token;
+        EXPECT_EQ(memory.find(token), std::string::npos) << token;
+        EXPECT_EQ(saved.find(token), std::string::npos) << token;
     }
 }
 

@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "CraftingFixture.h"
+#include "ads/LocalAdsHost.h"
+#include "ads/TopOnAdManager.h"
 #include "balloon/BGroup.h"
 #include "balloon/BalloonMarkers.h"
 #include "balloon/BalloonTemplate.h"
@@ -185,6 +187,39 @@ TEST_F(Crafting, WalkingTheSolutionPassesUnlocksTheAnimalAndOpensTheNewAnimalWin
     EXPECT_TRUE(UIManager::Instance().IsOpenAtLayer("NewAnimalView", 4));
     const std::vector<std::string> events{"Start:Level:4", "Complete:Level:4"};
     EXPECT_EQ(analytics.progressions, events);
+}
+
+// The advert banner's strip stays free over the balloon window: the top bar and the progress
+// lie below it, the board between them and the buttons, all on screen. The level is still
+// played by finger when the banner goes away in the middle of it.
+TEST_F(Crafting, TheBannerStripStaysFreeAndTheLevelIsPlayedWhenTheBannerGoes) {
+    UseFork();
+    LocalAdNetworkSettings ads = LocalAds().Settings();
+    ads.fillRate = 1.0;
+    ResetLocalAds(ads);
+    StartInCrafting();
+    Node* banner = UIManager::Instance().GetSceneObject("BannerAdView");
+    ASSERT_TRUE(banner && banner->ActiveInHierarchy()) << Run("windows");
+    const float strip = banner->WorldRect().min.y;
+    auto rect = [this](const std::string& field) {
+        return Resolve("CraftingView/" + field)->WorldRect();
+    };
+    for (const char* field : {"_BtnHome", "_Shadow", "_CurrSprite", "_NxtSprite", "_Hint"}) {
+        EXPECT_LE(rect(field).Max().y, strip + 0.5f) << field;
+    }
+    EXPECT_GE(rect("_Hint").min.y, rect("_Progress").Max().y);
+    EXPECT_GE(rect("_Progress").min.y, rect("_Board").Max().y);
+    for (const char* field : {"_BtnReset", "_BtnStepBack", "_BtnSkip"}) {
+        EXPECT_GE(rect("_Board").min.y, rect(field).Max().y) << field;
+        EXPECT_GE(rect(field).min.y, 0.0f) << field;
+    }
+
+    Walk({1, 2});
+    LocalAds().hideBannerAd(TopOnAdManager::Instance().BannercsAdsTopOn.PlacementId());
+    EXPECT_FLOAT_EQ(UIManager::Instance().TopInset(), 0.0f);
+    Walk({1, 3});
+    EXPECT_TRUE(View().isLocked);
+    EXPECT_EQ(Results(), (std::vector<bool>{true, true, true}));
 }
 
 TEST_F(Crafting, AMergeIntoANewLevelIsPlayedAndCarriedOutWhenTheNewAnimalWindowCloses) {

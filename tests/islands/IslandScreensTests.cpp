@@ -19,6 +19,7 @@
 #include "rules/MessageBus.h"
 #include "rules/Messages.h"
 #include "rules/PlayerDataManager.h"
+#include "screens/ScreenComponents.h"
 #include "shell/widgets/ProgressBar.h"
 #include "shell/windows/UIManager.h"
 #include "shell/windows/WindowID.h"
@@ -231,6 +232,37 @@ TEST_F(IslandScreensTest, TooFewGemsShowTheToastEveryTimeAndTheInterstitialEvery
     EXPECT_EQ(ads.designEvents.back(), "Building_Upgrade:NoGems");
     EXPECT_EQ(BuildingDataManager::Instance().GetBuildingData(1).Level, 1);
     EXPECT_EQ(CDC::Gems(), 5);
+}
+
+TEST_F(IslandScreensTest, ABigGemUpgradeWaitsForAYesAndTooFewGemsAreRefusedAtOnce) {
+    RegisterScreenComponents();  // the question window
+    Returning(3);
+    Launch();
+    CDC::SetGems(1000);
+    CDC::SetGemConfirmThreshold(11);
+    Open(WindowID::BuildingView, 3);
+    ASSERT_EQ(Run("press BuildingView/_BtnUpgrade"), "ok");
+    Step(0.3f);
+    ASSERT_TRUE(UIManager::Instance().IsWindowOpened(WindowID::ConfirmView));
+    EXPECT_EQ(CDC::Gems(), 1000);
+    ASSERT_EQ(Run("press ConfirmView/_BtnNo"), "ok");
+    Step(0.3f);
+    EXPECT_EQ(BuildingDataManager::Instance().GetBuildingData(1).Level, 1);
+    EXPECT_EQ(CDC::Gems(), 1000);
+
+    ASSERT_EQ(Run("press BuildingView/_BtnUpgrade"), "ok");
+    Step(0.3f);
+    ASSERT_EQ(Run("press ConfirmView/_BtnYes"), "ok");
+    Step(0.3f);
+    EXPECT_EQ(BuildingDataManager::Instance().GetBuildingData(1).Level, 2);
+    EXPECT_EQ(CDC::Gems(), 1000 - 11);
+    EXPECT_EQ(Field("BuildingView/_LvNum"), "Lv.2");
+
+    CDC::SetGems(5);
+    ASSERT_EQ(Run("press BuildingView/_BtnUpgrade"), "ok");
+    EXPECT_FALSE(UIManager::Instance().IsWindowOpened(WindowID::ConfirmView));
+    EXPECT_EQ(ToastShowing(), "You don't have enough gems!");
+    EXPECT_EQ(BuildingDataManager::Instance().GetBuildingData(1).Level, 2);
 }
 
 TEST_F(IslandScreensTest, TheBuildingScreenShowsMaxAtTheLastLevelAndRefusesQuietly) {

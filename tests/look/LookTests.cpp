@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "ads/AdsServices.h"
 #include "engine/Node.h"
+#include "engine/backend/headless/HeadlessRenderer.h"
 #include "engine/driver/Driver.h"
 #include "engine/render/MediaComponents.h"
 #include "islands/IslandComponents.h"
@@ -229,6 +231,48 @@ TEST_F(Look, Rating) {
     ASSERT_TRUE(UIManager::Instance().IsWindowOpened("ReviewDialogView")) << Run("windows");
     Run("press ReviewDialogView/_Stars/Star3");
     Shot("ReviewDialog");
+}
+
+// A frame drawn over the last one, only where the recorded calls changed, must equal the same
+// frame drawn whole: residents walking, an animal dragged across the board, a pop-up opening
+// with its particles, and the screen standing still.
+TEST_F(Look, FramesDrawnOverTheLastEqualWholeFrames) {
+    Start();
+    HeadlessRenderer over;  // draws over its last frame, as the game's renderers do
+    HeadlessRenderer whole;
+    whole.GetRenderer().incremental = false;
+    World& world = app->GetWorld();
+    SDL_Surface* a = over.Surface();
+    SDL_Surface* b = whole.Surface();
+    ASSERT_EQ(a->pitch, b->pitch);
+    int partial = 0;
+    auto frames = [&](int count, const char* what) {
+        for (int i = 0; i < count; ++i) {
+            loop->StepFrame(backend.get(), kFrame);
+            over.Draw(world);
+            whole.Draw(world);
+            const RenderStats& stats = over.GetRenderer().Stats();
+            partial += stats.unchanged || stats.redrawnPixels < int64_t{a->w} * a->h ? 1 : 0;
+            ASSERT_EQ(0, std::memcmp(a->pixels, b->pixels, static_cast<size_t>(a->pitch) * a->h))
+                << what << ", frame " << i;
+        }
+    };
+    frames(30, "residents walking");
+    std::string error;
+    Node* from = driver->ResolvePath("MergeView/_PitsTranform/0", error);
+    Node* to = driver->ResolvePath("MergeView/_PitsTranform/5", error);
+    glm::vec2 p, q;
+    ASSERT_TRUE(from && to && driver->ScreenPoint(*from, p) && driver->ScreenPoint(*to, q)) << error;
+    backend->FingerDown(0, p);
+    for (int i = 1; i <= 10; ++i) {
+        backend->FingerMove(0, p + (q - p) * (0.1f * static_cast<float>(i)));
+        frames(2, "dragging");
+    }
+    backend->FingerUp(0, q);
+    frames(20, "dropped");
+    UIManager::Instance().OpenWindow("NewAnimalView", 4);
+    frames(60, "pop-up opening");
+    EXPECT_GT(partial, 0) << "every frame was drawn whole";
 }
 
 }  // namespace

@@ -11,6 +11,14 @@
 #include "numbers/NumberLocale.h"
 
 namespace bz {
+
+// The general sum, without the word-sized shortcut.
+struct BigNumberReference {
+    static BigNumber General(const BigNumber& a, const BigNumber& b, bool subtract) {
+        return BigNumber::AddOrSubtractInGeneral(a, b, subtract);
+    }
+};
+
 namespace {
 
 struct Ref {
@@ -305,6 +313,33 @@ TEST(BigNumberReference, PowMatchesRepeatedProduct) {
         }
         ExpectSame(BigDecimal::Pow(Of(base), e), Pow(base, e),
                    Text(base) + "^" + std::to_string(e));
+    }
+}
+
+// Sums of word-sized mantissas take a shortcut in 128-bit integers: it must give what the
+// general path and the step-by-step version give, scale and unit index included, also where it
+// hands over (a unit index that would go negative, units far apart, long decimals).
+TEST(BigNumberReference, WordSizedSumsMatchGeneralPathAndStepByStep) {
+    Random rnd(2024);
+    for (int i = 0; i < 3000; ++i) {
+        RefNum a{rnd.Decimal(18, i % 7 == 0 ? 28 : 9), rnd.Int(0, 9)};
+        RefNum b{rnd.Decimal(i % 5 == 0 ? 20 : 12, 9), a.d + rnd.Int(-8, 8)};
+        if (i % 11 == 0) {
+            b.n = a.n;  // equal and opposite: zero results keep their scale
+        }
+        const BigNumber fa(Of(a.n), static_cast<int32_t>(a.d));
+        const BigNumber fb(Of(b.n), static_cast<int32_t>(b.d));
+        Normalize(a);
+        Normalize(b);
+        const std::string pair =
+            Text(a.n) + "@" + std::to_string(a.d) + " , " + Text(b.n) + "@" + std::to_string(b.d);
+        for (bool subtract : {false, true}) {
+            const BigNumber got = subtract ? fa - fb : fa + fb;
+            const BigNumber general = BigNumberReference::General(fa, fb, subtract);
+            ASSERT_TRUE(got.Equals(general)) << pair << (subtract ? " minus" : " plus");
+            ASSERT_EQ(got.Number().GetDecimalCount(), general.Number().GetDecimalCount()) << pair;
+            ExpectSame(got, AddNum(a, b, subtract), (subtract ? "difference " : "sum ") + pair);
+        }
     }
 }
 

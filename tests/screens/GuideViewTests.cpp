@@ -7,10 +7,13 @@
 #include "GuideFixture.h"
 #include "engine/Node.h"
 #include "engine/Ui.h"
+#include "numbers/BigNumber.h"
+#include "numbers/TimeUtils.h"
 #include "persistence/state/BuildingDataCollection.h"
 #include "persistence/state/CommonDataCollection.h"
 #include "rules/AnimalDataManager.h"
 #include "rules/BuildingDataManager.h"
+#include "rules/GameServices.h"
 #include "rules/MessageBus.h"
 #include "rules/Messages.h"
 #include "shell/windows/UIManager.h"
@@ -292,6 +295,55 @@ TEST_F(GuideResume, QuitWhileBuyingComesBackToTheBoardWithTheGuide) {
     TapNode("MergeView/_CurrBtn");
     Wait(0.5f);
     EXPECT_EQ(StoredStep(), 13);
+}
+
+// A player who left in the middle of the tutorial with enough animals for offline pay comes
+// back to the offline-earnings offer: the guide steps aside under the pop-up (no hole, no tap
+// taken from it) and comes back to its step once the pop-up is gone.
+class GuideReturn : public GuideTest {
+protected:
+    struct LoggedIn final : ISessionService {
+        std::string UserId() const override { return "4242"; }
+    };
+    void SetUp() override {
+        GuideTest::SetUp();
+        SetSessionService(&session);
+    }
+    void TearDown() override {
+        SetSessionService(nullptr);
+        GuideTest::TearDown();
+    }
+    void PreparePlayer() override {
+        PrepareAfterFirstAnimal(14);
+        CommonDataCollection::SetGameLv(3);
+        CommonDataCollection::SetGameUnlockLv(3);
+        CommonDataCollection::SetLastServerTimestampMS(TimeUtils::GetCurrentUTCMilliSeconds());
+        CommonDataCollection::SetOfflineTimestamp(TimeUtils::GetCurrentUTCSeconds() - 3600);
+    }
+    LoggedIn session;
+};
+
+TEST_F(GuideReturn, TheOfflineOfferComesFirstAndTheGuideStepsAsideUntilItCloses) {
+    Boot();
+    Wait(0.5f);
+    ASSERT_TRUE(UIManager::Instance().IsOpenAtLayer(WindowID::OfflineView, UILayer::OVERLAY_UPPER))
+        << Run("windows");
+    ASSERT_NE(Guide(), nullptr) << Run("windows");
+    EXPECT_EQ(Guide()->ShownStep(), 14);
+    EXPECT_TRUE(Guide()->Covered());
+    EXPECT_FALSE(Guide()->HasTarget() && Guide()->HoleRect().has_value());
+
+    const BigNumber coins = CommonDataCollection::Coins();
+    Wait(2.1f);  // the plain claim shows after a moment
+    TapNode("OfflineView/_BtnClaim");
+    Wait(1.5f);
+    EXPECT_FALSE(IsOpen(WindowID::OfflineView)) << "the guide took the pop-up's tap";
+    EXPECT_GT(CommonDataCollection::Coins(), coins);
+    EXPECT_EQ(StoredStep(), 14) << "the claim ended the guide's step";
+    EXPECT_FALSE(Guide()->Covered());
+    Wait(0.6f);
+    TapAt({540.0f, 1000.0f});
+    EXPECT_EQ(StoredStep(), 15);
 }
 
 }  // namespace

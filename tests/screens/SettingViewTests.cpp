@@ -7,6 +7,7 @@
 #include "engine/DeviceInfo.h"
 #include "engine/Node.h"
 #include "engine/Ui.h"
+#include "network/ServerDataManager.h"
 #include "numbers/NodeExt.h"
 #include "numbers/NumberText.h"
 #include "persistence/state/CollectionCatalog.h"
@@ -21,6 +22,7 @@
 #include "shell/sound/SoundManager.h"
 #include "shell/widgets/Toast.h"
 #include "shell/windows/UIManager.h"
+#include "tables/AutoCsvReaderManager.h"
 
 namespace bz::test {
 namespace {
@@ -103,8 +105,9 @@ TEST_F(Settings, TheUserIdIsEmptyBeforeALoginAndCopiedOnATap) {
 }
 
 // Without a finished device check the offer-wall button only says so; the exchange button
-// swaps the settings for the exchange window.
+// swaps the settings for the exchange window, which shows the server's balance.
 TEST_F(Settings, OfferWallWaitsForTheCheckAndExchangeOpensItsWindow) {
+    ServerDataManager::Instance().Tokens = 73;
     Start();
     OpenSettings();
     Run("press SettingView/_BtnOW");
@@ -114,6 +117,8 @@ TEST_F(Settings, OfferWallWaitsForTheCheckAndExchangeOpensItsWindow) {
     Wait(0.5f);
     EXPECT_FALSE(UIManager::Instance().IsWindowOpened("SettingView"));
     EXPECT_TRUE(UIManager::Instance().IsOpenAtLayer("StarExchangeView", 4));
+    EXPECT_EQ(Resolve("StarExchangeView/_StarsNum")->GetComponent<Text>()->text, "73");
+    EXPECT_EQ(Resolve("StarExchangeView/_GemsNum")->GetComponent<Text>()->text, "73");
 }
 
 TEST_F(Settings, TheNumberStyleChangesTheMenuCoinsAndNotTheStoredOnes) {
@@ -275,6 +280,36 @@ TEST_F(Settings, BigGemSpendingWaitsForAYesUnlessSwitchedOff) {
     Run("press UpgradeView/_Container/0/BtnGem");
     EXPECT_FALSE(UIManager::Instance().IsWindowOpened("ConfirmView"));
     EXPECT_EQ(CommonDataCollection::Gems(), gems - next);
+}
+
+TEST_F(Settings, TheBoardsGemPurchaseAsksFirstAndTooFewGemsAreRefusedAtOnce) {
+    Start();
+    CommonDataCollection::SetGemConfirmThreshold(1);
+    const int32_t cost = AutoCsvReaderManager::Instance().BaseCSVAutoModelNative().animal_gem_cost;
+    Run("press MergeView/_NxtBtn");  // level 3 of 5 unlocked: bought for gems
+    const int32_t gems = CommonDataCollection::Gems();
+    Run("press MergeView/_CurrBtn");
+    Wait(0.3f);
+    ASSERT_TRUE(UIManager::Instance().IsWindowOpened("ConfirmView"));
+    EXPECT_EQ(CommonDataCollection::Gems(), gems);
+    Run("press ConfirmView/_BtnNo");
+    Wait(0.4f);
+    EXPECT_EQ(PetsOnBoard(), 0u);
+    EXPECT_EQ(CommonDataCollection::Gems(), gems);
+
+    Run("press MergeView/_CurrBtn");
+    Wait(0.3f);
+    Run("press ConfirmView/_BtnYes");
+    Wait(0.4f);
+    EXPECT_EQ(PetsOnBoard(), 1u);
+    EXPECT_EQ(CommonDataCollection::Gems(), gems - cost);
+
+    CommonDataCollection::SetGems(cost - 1);
+    Run("press MergeView/_CurrBtn");
+    EXPECT_FALSE(UIManager::Instance().IsWindowOpened("ConfirmView"));
+    EXPECT_EQ(LastToast(), "You don't have enough gems!");
+    Wait(0.4f);
+    EXPECT_EQ(PetsOnBoard(), 1u);
 }
 
 }  // namespace

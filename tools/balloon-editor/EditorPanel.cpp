@@ -266,6 +266,7 @@ int RunEditorWindow(const std::filesystem::path& assetsDir, int level) {
     SdlWindowOptions options;
     options.title = "Balloon level editor";
     options.windowSize = {630, 1120};
+    options.drawAtWindowPixels = false;  // the panel is drawn over the frame, in its pixels
     if (!sdl.Open(world, options)) {
         return 1;
     }

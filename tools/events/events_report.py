@@ -24,7 +24,9 @@ def event_name(e):
             parts.append(str(e["progression02"]))
         return "progression:" + ":".join(parts)
     if kind == "attribution":
-        return "attribution:" + e.get("token", "?")
+        # Event tokens are deployment secrets: only the game's name of the event is shown
+        # (files of earlier builds carry the token itself; it stays hidden).
+        return "attribution:" + str(e.get("event", "(token hidden)"))
     return e.get("sdk", "?") + ":" + kind
 
 

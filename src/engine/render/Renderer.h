@@ -3,6 +3,7 @@
 // camera sorted back to front. Drawing reads the scene and never changes it.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <glm/vec2.hpp>
 #include <map>
@@ -12,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/render/Atlas.h"
+#include "engine/render/SpriteCache.h"
 #include "engine/render/TextCache.h"
 #include "numbers/Color.h"
 
@@ -26,68 +27,15 @@ namespace bz {
 class World;
 class Camera;
 struct SpriteRef;
-
-// A sprite ready to draw: its atlas texture and its place in it.
-struct ResolvedSprite final {
-    SDL_Texture* texture = nullptr;
-    AtlasSprite sprite;
-    int textureWidth = 1;
-    int textureHeight = 1;
-    explicit operator bool() const { return texture != nullptr; }
-};
-
-// Atlas textures of one renderer, loaded on first use.
-class SpriteCache final {
-public:
-    explicit SpriteCache(SDL_Renderer* renderer);
-    ~SpriteCache();
-    SpriteCache(const SpriteCache&) = delete;
-    SpriteCache& operator=(const SpriteCache&) = delete;
-
-    // An empty result (and one warning per name) when the atlas or the sprite is missing.
-    ResolvedSprite Resolve(const SpriteRef& ref);
-    // Adds a picture under an atlas path (a render-to-texture result, a snapshot); takes the
-    // surface's pixels, not the surface.
-    bool AddImage(const std::string& atlasPath, SDL_Surface* surface);
-    void Clear();
-
-    // While deferring, a picture not yet loaded starts decoding on a worker thread and
-    // Resolve answers empty for it; FinishLoads waits for those decodes and puts the pictures
-    // in (true when there were any). The renderer defers during a frame, so that every atlas
-    // the frame needs decodes at once. Outside deferring, Resolve loads before it answers.
-    void SetDeferring(bool on) { deferring_ = on; }
-    bool FinishLoads();
-    bool HasPendingLoads() const { return !pending_.empty(); }
-
-private:
-    struct Page {
-        SDL_Texture* texture = nullptr;
-        AtlasIndex index;
-        bool wholeImage = false;  // a plain PNG: every name is the whole picture
-        bool loaded = false;
-        bool pending = false;   // decoding on a worker
-        int pictureHeight = 0;  // the texture may have spare rows below the picture
-    };
-    struct PendingLoad;
-    Page* Load(const std::string& atlasPath);
-    // Starts decoding `image` for `page` on a worker; false when this file needs SDL_image.
-    bool StartDecode(const std::string& atlasPath, const std::filesystem::path& image, Page& page);
-    const std::string* FindAtlasOf(std::string_view spriteName);
-
-    SDL_Renderer* renderer_;
-    std::map<std::string, Page, std::less<>> pages_;
-    std::map<std::string, std::string, std::less<>> nameToAtlas_;  // for refs without atlas
-    bool scannedAll_ = false;
-    std::map<std::string, bool, std::less<>> warned_;
-    bool software_ = false;
-    bool deferring_ = false;
-    std::vector<std::unique_ptr<PendingLoad>> pending_;
-};
+class DrawList;
 
 struct RenderStats final {
-    int drawCalls = 0;  // geometry submissions
+    int drawCalls = 0;  // geometry submissions and copies
     int triangles = 0;
-    int items = 0;  // images, texts, sprites, meshes, particle systems
+    int items = 0;              // images, texts, sprites, meshes, particle systems
+    bool unchanged = false;     // the frame was the last one again: nothing drawn
+    int regions = 0;            // rectangles drawn again (1 for the whole target)
+    int64_t redrawnPixels = 0;  // their area
 };
 
 class Renderer final {
@@ -101,8 +49,15 @@ public:
 
     Color clearColor{0.53f, 0.80f, 0.96f, 1.0f};
 
-    // The whole frame: clear, then every display layer.
-    void DrawFrame(World& world);
+    // The frame: clear, then every display layer. It is recorded first; when `incremental`
+    // is on and the last frame went to the same target, only what changed is drawn (on the
+    // software renderer, which keeps its pixels; elsewhere all of it), and nothing when
+    // nothing did. Returns false when nothing was drawn, so there is nothing to present.
+    bool DrawFrame(World& world);
+    // Off (the default), every frame is drawn whole, for callers that draw over it.
+    bool incremental = false;
+    // The next frame is drawn whole (the target lost or changed its pixels).
+    void Invalidate() { invalidated_ = true; }
     // Only what one camera sees (its layer), into a size x size off-screen target, read back.
     // With fourBitChannels each channel keeps only its top 4 bits (a 16-bit RGBA picture).
     // Returns an RGBA32 surface the caller frees, or null.
@@ -122,13 +77,21 @@ public:
 private:
     class FrameDrawer;
     class ScaledCache;
-    void DrawFrameOnce(World& world);
+    void RecordFrame(World& world);
+    void ClearLogicalScreen();
+    // True when the frame texture was made anew (its pixels are not last frame's).
+    bool EnsureCanvas(int width, int height);
     SDL_Renderer* renderer_;
     glm::vec2 logicalSize_;
     SpriteCache sprites_;
     TextCache texts_;
     RenderStats stats_;
     std::unique_ptr<ScaledCache> scaled_;  // software renderer only
+    std::unique_ptr<DrawList> current_;    // this frame's calls
+    std::unique_ptr<DrawList> previous_;   // what the target shows
+    SDL_Texture* canvas_ = nullptr;        // the frame, on renderers that do not keep their pixels
+    glm::ivec2 lastOutput_{0, 0};
+    bool invalidated_ = false;
 };
 
 // Keeps the top 4 bits of every channel (x -> (x >> 4) * 17), as a 16-bit RGBA texture would.

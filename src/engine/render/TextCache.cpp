@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "engine/Assets.h"
+#include "engine/render/DrawList.h"
 
 namespace bz {
 namespace {
@@ -337,6 +338,7 @@ void TextCache::ComposeInto(const Entry& e, const LookKey& look, Variant& v) {
         SDL_SetTextureBlendMode(v.image.texture, SDL_BLENDMODE_BLEND);
     }
     SDL_UpdateTexture(v.image.texture, nullptr, pixels.data(), cw * 4);
+    TextureChanged(v.image.texture);  // a frame drawn from its old look is out of date
     v.image.width = cw;
     v.image.height = ch;
     v.image.fillX = left;

@@ -1,4 +1,5 @@
-// Attribution events already sent, by event token (the value is the token again).
+// Attribution events already sent, by the game's name of the event (the value is the name
+// again). Event tokens are secrets and are never stored.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <chrono>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -230,6 +231,18 @@ void GameApp::RegisterDriverCommands(Driver& driver) {
     });
 }
 
+namespace {
+
+// The wall clock once the first frame is drawn, for start-up timing from outside (the caller
+// notes the clock when it starts the process).
+void PrintFirstFrameTime() {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    std::cout << "first frame drawn at unix ns "
+              << std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() << std::endl;
+}
+
+}  // namespace
+
 int RunGame(const GameOptions& options) {
     InitLog(options.dataDir, options.logLevel);
     PersistenceManager::Instance().ConfigureDefault(options.dataDir);
@@ -257,7 +270,13 @@ int RunGame(const GameOptions& options) {
             if (backend) {
                 LoopOptions loopOptions;
                 loopOptions.targetFps = Display().TargetFrameRate();
+                if (options.exitAfterFirstFrame) {
+                    loopOptions.maxFrames = 1;
+                }
                 loop.Run(*backend, loopOptions);
+                if (options.exitAfterFirstFrame) {
+                    PrintFirstFrameTime();
+                }
             } else {
                 std::cerr << "error: no window could be opened (try --headless)\n";
                 exitCode = 1;
@@ -271,7 +290,11 @@ int RunGame(const GameOptions& options) {
             RegisterScreenshotCommand(driver, world, renderer);
             app.RegisterDriverCommands(driver);
             int failed = 0;
-            if (options.scenario.empty()) {
+            if (options.exitAfterFirstFrame) {
+                loop.StepFrame(&backend, 1.0f / 60.0f);
+                renderer.Draw(world);
+                PrintFirstFrameTime();
+            } else if (options.scenario.empty()) {
                 failed = driver.Run(std::cin, std::cout, std::cerr);
             } else {
                 std::ifstream in(options.scenario);

@@ -27,6 +27,7 @@ struct GameOptions final {
     bool headless = false;
     std::string scenario;    // headless: command file; empty reads standard input
     bool realSpeed = false;  // headless: waits take their real time
+    bool exitAfterFirstFrame = false;  // step and draw one frame, then quit (start-up timing)
     std::string logLevel = "info";
     // The windowed back end (main passes the SDL one); without it the game runs headless.
     std::function<std::unique_ptr<IBackend>(World&)> makeBackend;

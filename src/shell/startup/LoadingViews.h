@@ -21,6 +21,8 @@ public:
 
     void Update() override;
     void Load(TemplateReader& reader) override;
+    // The splash fills the screen; a banner that loads meanwhile shows over it.
+    bool CoversTopStrip() const override { return true; }
 
 private:
     float currentValue = 0.0f;

@@ -376,7 +376,9 @@ void GuideView::PlaceBubble(GuideHint& hint, const std::optional<Rect>& hole) {
             y = hole->min.y - gap * 0.5f - size.y * 0.5f;
         }
     }
-    y = std::clamp(y, margin + size.y * 0.5f, screen.y - margin - size.y * 0.5f);
+    // Never under the advert banner's strip.
+    const float top = screen.y - UIManager::Instance().TopInset();
+    y = std::clamp(y, margin + size.y * 0.5f, top - margin - size.y * 0.5f);
     hint._Bubble->SetPosition({screen.x * 0.5f, y, 0.0f});
 }
 

@@ -77,6 +77,8 @@ public:
     void LateUpdate() override;
     void OnDestroy() override;
     void Load(TemplateReader& reader) override;
+    // Its dim and hole are laid out in screen coordinates, over everything.
+    bool CoversTopStrip() const override { return true; }
 
 private:
     GuideHint* Hint(int step) const;

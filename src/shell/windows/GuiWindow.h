@@ -22,6 +22,11 @@ public:
     // The root stops taking touches, the toggle plays its off transition, WINDOW_TOGGLE sounds.
     void OnCloseTransition();
 
+    // Full-screen windows that take the advert banner's strip too say so: a full-screen
+    // advert, the guide's dim, and windows whose own layout already leaves the strip free.
+    // Every other window is laid out below the strip while a banner shows.
+    virtual bool CoversTopStrip() const { return false; }
+
     CanvasGroup* GetCanvasGroup() const;
     WindowToggle* GetToggle() const;
 

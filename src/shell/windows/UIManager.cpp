@@ -56,6 +56,7 @@ void UIManager::OpenWindow(std::string_view windowId, int layer) {
         }
         loadedWindows[id] = Ref<Node>(node);
         windowLayers[id] = layer;
+        ApplyTopInset(*node, layer);
     }
     if (openedWindows.contains(id)) {
         return;
@@ -233,6 +234,42 @@ Node* UIManager::InstantiateByCanvas(const Prefab& prefab, int layer) {
         return nullptr;
     }
     return result.node;
+}
+
+void UIManager::SetTopInset(float pixels) {
+    pixels = std::max(0.0f, pixels);
+    if (pixels == topInset) {
+        return;
+    }
+    topInset = pixels;
+    for (const auto& [id, ref] : loadedWindows) {
+        if (Node* node = ref.Get(); node && !node->IsDestroying()) {
+            ApplyTopInset(*node, GetWindowLayer(id));
+        }
+    }
+    onTopInsetChanged.Emit(topInset);
+}
+
+void UIManager::ApplyTopInset(Node& root, int layer) const {
+    // Pop-ups above the screens are centred dialogs of their own size, clear of the strip.
+    if (layer >= UILayer::OVERLAY_UPPER) {
+        return;
+    }
+    const GuiWindow* window = root.GetComponent<GuiWindow>();
+    const Node* parent = root.Parent();
+    if (!window || window->CoversTopStrip() || !root.GetRect() || !parent || !parent->GetRect()) {
+        return;
+    }
+    // Only roots that fill the screen: pop-ups of their own size keep it.
+    const RectTransform& rect = *root.GetRect();
+    const bool fullScreen = rect.anchorMin == glm::vec2(0.0f) && rect.anchorMax.x == 1.0f &&
+                            rect.anchorMax.y > 0.5f && rect.sizeDelta == glm::vec2(0.0f);
+    const float height = parent->RectSize().y;
+    if (!fullScreen || height <= 0.0f) {
+        return;
+    }
+    // The anchors, not the position: open and close transitions move the position.
+    root.SetAnchors({0.0f, 0.0f}, {1.0f, 1.0f - std::min(topInset, height * 0.5f) / height});
 }
 
 void UIManager::BindBtnEvent(Button* button, std::function<void()> onClick) {

@@ -86,6 +86,16 @@ public:
     void OnGlobalBtnClick();
     void Vibrate(int64_t milliseconds);
 
+    // --- the banner's strip ----------------------------------------------------------------
+    // While an advert banner shows, the strip of this height at the top of the screen is its
+    // own: the screens on the layers below the pop-ups are laid out below it (a full-screen
+    // root ends where the strip begins, so top bars move down and bottom bars stay), except
+    // windows that take the strip on purpose (GuiWindow::CoversTopStrip). 0 without a banner.
+    void SetTopInset(float pixels);
+    float TopInset() const { return topInset; }
+    // Fired when the strip's height changes, with the new height.
+    Signal<float> onTopInsetChanged;
+
     // --- widgets --------------------------------------------------------------------------
     void DisplayTransition(std::function<void()> onComplete,
                            std::function<void()> onInterval) override;
@@ -113,6 +123,7 @@ public:
 
 private:
     Node* Loaded(std::string_view windowId) const;
+    void ApplyTopInset(Node& root, int layer) const;
 
     std::map<std::string, Ref<Node>, std::less<>> loadedWindows;
     std::map<std::string, Ref<Node>, std::less<>> openedWindows;
@@ -123,6 +134,7 @@ private:
     int baseCamera = 1;
     std::function<void()> blankScreenFallback;
     bool fallbackTried = false;
+    float topInset = 0.0f;
 };
 
 }  // namespace bz

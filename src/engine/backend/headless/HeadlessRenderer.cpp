@@ -20,6 +20,7 @@ HeadlessRenderer::HeadlessRenderer(glm::ivec2 size) : size_(size) {
         return;
     }
     renderer_ = std::make_unique<Renderer>(sdl_, kLogicalScreenSizeF);
+    renderer_->incremental = true;
 }
 
 HeadlessRenderer::~HeadlessRenderer() {
@@ -37,8 +38,6 @@ void HeadlessRenderer::Draw(World& world) {
         return;
     }
     renderer_->SetLogicalSize(world.ScreenSize());
-    SDL_RenderSetLogicalSize(sdl_, static_cast<int>(world.ScreenSize().x),
-                             static_cast<int>(world.ScreenSize().y));
     renderer_->DrawFrame(world);
     SDL_RenderPresent(sdl_);
 }

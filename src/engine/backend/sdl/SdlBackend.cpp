@@ -3,6 +3,10 @@
 #include <SDL.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+#include <string_view>
+#include <glm/common.hpp>
+
 #include "engine/Input.h"
 #include "engine/World.h"
 #include "engine/render/Renderer.h"
@@ -19,6 +23,29 @@ std::string SdlClipboard::GetText() const {
 void SdlClipboard::SetText(const std::string& text) {
     SDL_SetClipboardText(text.c_str());
 }
+
+namespace {
+
+// True when the renderer is OpenGL drawn by a software rasteriser (Mesa's llvmpipe, softpipe).
+bool IsSoftwareGl(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::string_view(info.name) != "opengl") {
+        return false;
+    }
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+    if (!name) {
+        return false;
+    }
+    const std::string_view n(reinterpret_cast<const char*>(name));
+    return n.find("llvmpipe") != std::string_view::npos ||
+           n.find("softpipe") != std::string_view::npos ||
+           n.find("Software Rasterizer") != std::string_view::npos;
+}
+
+}  // namespace
 
 SdlBackend::SdlBackend() = default;
 
@@ -58,14 +85,26 @@ bool SdlBackend::Open(World& world, const SdlWindowOptions& options) {
     if (!sdl_) {
         spdlog::warn("window: no accelerated renderer ({}); using software", SDL_GetError());
         sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    } else if (IsSoftwareGl(sdl_)) {
+        // OpenGL rasterised on the processor (no graphics driver, a virtual display) costs
+        // several times what SDL's own software renderer does for the same frames.
+        spdlog::info("window: OpenGL without a graphics card; using the software renderer");
+        SDL_DestroyRenderer(sdl_);
+        // And the window's pixels go to the display as they are, not through that OpenGL.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!sdl_) {
         spdlog::error("window: {}", SDL_GetError());
         return false;
     }
-    // Logical size keeps the portrait aspect with bars; high-DPI output gets full resolution.
-    SDL_RenderSetLogicalSize(sdl_, logical_.x, logical_.y);
+    windowPixels_ = options.drawAtWindowPixels;
+    if (!windowPixels_) {
+        // Logical size keeps the portrait aspect with bars; SDL scales every call.
+        SDL_RenderSetLogicalSize(sdl_, logical_.x, logical_.y);
+    }
     renderer_ = std::make_unique<Renderer>(sdl_, glm::vec2(logical_));
+    renderer_->incremental = windowPixels_;
     SDL_DisableScreenSaver();
     SetClipboard(&clipboard_);
     world.SetScreenSize(glm::vec2(logical_));
@@ -73,10 +112,28 @@ bool SdlBackend::Open(World& world, const SdlWindowOptions& options) {
 }
 
 glm::vec2 SdlBackend::WindowToLogical(glm::vec2 windowPoint) const {
-    float lx = windowPoint.x, ly = windowPoint.y;
-    SDL_RenderWindowToLogical(sdl_, static_cast<int>(windowPoint.x),
-                              static_cast<int>(windowPoint.y), &lx, &ly);
-    return glm::vec2(lx, ly);
+    if (!windowPixels_) {
+        float lx = windowPoint.x, ly = windowPoint.y;
+        SDL_RenderWindowToLogical(sdl_, static_cast<int>(windowPoint.x),
+                                  static_cast<int>(windowPoint.y), &lx, &ly);
+        return glm::vec2(lx, ly);
+    }
+    // The renderer fits the screen into the output and centres it (high-DPI output has more
+    // pixels than the window has points).
+    int winW = 0, winH = 0, outW = 0, outH = 0;
+    SDL_GetWindowSize(window_, &winW, &winH);
+    SDL_GetRendererOutputSize(sdl_, &outW, &outH);
+    if (winW <= 0 || winH <= 0 || outW <= 0 || outH <= 0) {
+        return windowPoint;
+    }
+    const glm::vec2 out(static_cast<float>(outW), static_cast<float>(outH));
+    const glm::vec2 px = windowPoint * out / glm::vec2(static_cast<float>(winW),
+                                                      static_cast<float>(winH));
+    const glm::vec2 logical(logical_);
+    const float k = std::min(out.x / logical.x, out.y / logical.y);
+    const glm::vec2 shown = glm::round(logical * k);
+    const glm::vec2 offset = glm::floor((out - shown) * 0.5f);
+    return (px - offset) * logical / shown;
 }
 
 int SdlBackend::FingerSlot(long long touchFinger, bool allocate) {
@@ -111,18 +168,16 @@ bool SdlBackend::Handle(World& world, const SDL_Event& e) {
             return false;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
-            // With a logical size set, SDL already gives mouse positions in logical pixels.
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) {
                 break;
             }
             mouseDown_ = e.type == SDL_MOUSEBUTTONDOWN;
             queue(mouseDown_ ? RawPointerEvent::Kind::Down : RawPointerEvent::Kind::Up, 0,
-                  glm::vec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+                  MouseToLogical(e.button.x, e.button.y));
             break;
         case SDL_MOUSEMOTION:
             if (e.motion.which != SDL_TOUCH_MOUSEID && mouseDown_) {
-                queue(RawPointerEvent::Kind::Move, 0,
-                      glm::vec2(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+                queue(RawPointerEvent::Kind::Move, 0, MouseToLogical(e.motion.x, e.motion.y));
             }
             break;
         case SDL_MOUSEWHEEL:
@@ -152,6 +207,10 @@ bool SdlBackend::Handle(World& world, const SDL_Event& e) {
             break;
         }
         case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                exposed_ = true;  // shown again even when the frame did not change
+            }
             if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !minimised_) {
                 minimised_ = true;
                 world.NotifyPause(true);
@@ -195,8 +254,19 @@ void SdlBackend::Present(World& world) {
     if (!renderer_ || minimised_) {
         return;
     }
-    renderer_->DrawFrame(world);
-    SDL_RenderPresent(sdl_);
+    if (exposed_) {
+        renderer_->Invalidate();
+        exposed_ = false;
+    }
+    if (renderer_->DrawFrame(world)) {
+        SDL_RenderPresent(sdl_);
+    }
+}
+
+glm::vec2 SdlBackend::MouseToLogical(int x, int y) const {
+    const glm::vec2 p(static_cast<float>(x), static_cast<float>(y));
+    // With a logical size set, SDL already gives mouse positions in logical pixels.
+    return windowPixels_ ? WindowToLogical(p) : p;
 }
 
 }  // namespace bz

@@ -1,5 +1,6 @@
 // SDL2 window back end: a resizable portrait window showing the logical screen
 // letterboxed, vsync, and the one place where SDL events become fingers and app lifecycle.
+// A frame that did not change is not presented again.
 #pragma once
 
 #include <glm/vec2.hpp>
@@ -25,6 +26,9 @@ struct SdlWindowOptions final {
     glm::ivec2 windowSize{540, 960};
     glm::ivec2 logicalSize = kLogicalScreenSize;
     bool vsync = true;
+    // Draw at the window's own pixels (screen fitted, bars around) and only what changed; off,
+    // SDL scales a logical-size frame into the window, for callers that draw over the frame.
+    bool drawAtWindowPixels = true;
 };
 
 // The system clipboard through SDL.
@@ -54,6 +58,7 @@ public:
 
 private:
     glm::vec2 WindowToLogical(glm::vec2 windowPoint) const;
+    glm::vec2 MouseToLogical(int x, int y) const;
     int FingerSlot(long long touchFinger, bool allocate);
 
     SDL_Window* window_ = nullptr;
@@ -61,9 +66,11 @@ private:
     std::unique_ptr<Renderer> renderer_;
     SdlClipboard clipboard_;
     glm::ivec2 logical_ = kLogicalScreenSize;
+    bool windowPixels_ = true;
     std::map<long long, int> touchSlots_;  // SDL finger id -> engine finger index
     bool mouseDown_ = false;
     bool minimised_ = false;
+    bool exposed_ = false;
 };
 
 }  // namespace bz
