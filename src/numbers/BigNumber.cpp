@@ -9,7 +9,7 @@
 namespace bz {
 namespace {
 
-int32_t CheckedIndex(int64_t index) {
+inline int32_t CheckedIndex(int64_t index) {
     if (index > std::numeric_limits<int32_t>::max() ||
         index < std::numeric_limits<int32_t>::min()) {
         throw OverflowError("unit index out of range");
@@ -333,7 +333,8 @@ void SetWide(mpz_class& out, Wide v) {
 // Inlined into the sum: at a few nanoseconds a call is a good part of the cost.
 [[gnu::always_inline]] inline bool BigNumber::AddOrSubtractInWords(const BigNumber& a,
                                                                    const BigNumber& b,
-                                                                   bool subtract, BigNumber& out) {
+                                                                   bool subtract,
+                                                                   WordResult& out) {
     int64_t ma = 0, mb = 0;
     if (!InWord(a.number.value_.get_mpz_t(), ma) || !InWord(b.number.value_.get_mpz_t(), mb)) {
         return false;
@@ -349,51 +350,54 @@ void SetWide(mpz_class& out, Wide v) {
     if (scale - sa >= kWordPowers || scale - sb >= kWordPowers || scale > 30) {
         return false;
     }
-    const int64_t index0 = k >= 0 ? a.digits : b.digits;
+    out.wide = false;
+    out.scale = scale;
+    out.index = k >= 0 ? a.digits : b.digits;
     // One machine word when the aligned mantissas and their sum fit; else 128 bits.
     int64_t x = 0, y = 0, narrow = 0;
     if (!__builtin_mul_overflow(ma, static_cast<int64_t>(kPow10[scale - sa]), &x) &&
         !__builtin_mul_overflow(mb, static_cast<int64_t>(kPow10[scale - sb]), &y) &&
         !(subtract ? __builtin_sub_overflow(x, y, &narrow) : __builtin_add_overflow(x, y, &narrow))) {
-        int64_t s = scale;
-        int64_t index = index0;
-        int64_t value = narrow;
-        if (NormaliseInWords(value, s, index)) {
-            // The limb written straight: a fresh integer has room for none yet.
-            mpz_ptr z = out.number.value_.get_mpz_t();
-            if (value == 0) {
-                z->_mp_size = 0;
-            } else {
-                mp_limb_t* limbs = z->_mp_alloc >= 1 ? z->_mp_d : static_cast<mp_limb_t*>(_mpz_realloc(z, 1));
-                limbs[0] = static_cast<mp_limb_t>(Magnitude(value));
-                z->_mp_size = value < 0 ? -1 : 1;
-            }
-            out.number.scale_ = static_cast<int32_t>(s);
-            out.digits = CheckedIndex(index);
+        out.narrow = narrow;
+        if (NormaliseInWords(out.narrow, out.scale, out.index)) {
             return true;
         }
+        out.scale = scale;
+        out.index = k >= 0 ? a.digits : b.digits;
     }
     const Wide wx = static_cast<Wide>(ma) * kPow10[scale - sa];
     const Wide wy = static_cast<Wide>(mb) * kPow10[scale - sb];
-    Wide value = subtract ? wx - wy : wx + wy;
-    int64_t s = scale;
-    int64_t index = index0;
-    if (!NormaliseInWords(value, s, index)) {
-        return false;
-    }
-    SetWide(out.number.value_, value);
-    out.number.scale_ = static_cast<int32_t>(s);
-    out.digits = CheckedIndex(index);
-    return true;
+    out.wideValue = subtract ? wx - wy : wx + wy;
+    out.wide = true;
+    return NormaliseInWords(out.wideValue, out.scale, out.index);
 }
 
-BigNumber BigNumber::AddOrSubtract(const BigNumber& a, const BigNumber& b, bool subtract) {
-    // One named result, built in place: the sum costs one allocation, as plain GMP's does.
-    BigNumber out{Raw{}};
-    if (!AddOrSubtractInWords(a, b, subtract, out)) {
-        out = AddOrSubtractInGeneral(a, b, subtract);
+BigNumber::BigNumber(uint64_t magnitude, bool negative, int32_t scale, int32_t d, Raw)
+    : number(static_cast<unsigned long>(magnitude)), digits(d) {
+    // The integer built in place from the word: one allocation, as plain GMP's sum makes.
+    if (negative) {
+        mpz_ptr z = number.value_.get_mpz_t();
+        z->_mp_size = -z->_mp_size;
     }
-    return out;
+    number.scale_ = scale;
+}
+
+[[gnu::always_inline]] inline BigNumber BigNumber::AddOrSubtract(const BigNumber& a,
+                                                                  const BigNumber& b,
+                                                                  bool subtract) {
+    WordResult r;
+    if (AddOrSubtractInWords(a, b, subtract, r)) {
+        if (!r.wide) {
+            return BigNumber(Magnitude(r.narrow), r.narrow < 0, static_cast<int32_t>(r.scale),
+                             CheckedIndex(r.index), Raw{});
+        }
+        BigNumber out(BigDecimal(), 0, Raw{});
+        SetWide(out.number.value_, r.wideValue);
+        out.number.scale_ = static_cast<int32_t>(r.scale);
+        out.digits = CheckedIndex(r.index);
+        return out;
+    }
+    return AddOrSubtractInGeneral(a, b, subtract);
 }
 
 BigNumber BigNumber::AddOrSubtractInGeneral(const BigNumber& a, const BigNumber& b,

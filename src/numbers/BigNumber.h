@@ -131,8 +131,17 @@ private:
     BigNumber(BigDecimal n, int32_t d, Raw) : number(std::move(n)), digits(d) {}
     explicit BigNumber(Raw) : digits(0) {}
     static BigNumber AddOrSubtract(const BigNumber& a, const BigNumber& b, bool subtract);
+    // A sum worked out in machine words: the narrow value, or the 128-bit one when wide.
+    struct WordResult {
+        bool wide = false;
+        int64_t narrow = 0;
+        __int128 wideValue = 0;
+        int64_t scale = 0;
+        int64_t index = 0;
+    };
+    BigNumber(uint64_t magnitude, bool negative, int32_t scale, int32_t d, Raw);
     static bool AddOrSubtractInWords(const BigNumber& a, const BigNumber& b, bool subtract,
-                                     BigNumber& out);
+                                     WordResult& out);
     static BigNumber AddOrSubtractInGeneral(const BigNumber& a, const BigNumber& b, bool subtract);
     friend struct BigNumberReference;
     void Normalize();

@@ -13,6 +13,9 @@
 
 #ifdef __linux__
 #include <sys/mman.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #endif
 
 #include "engine/Assets.h"
@@ -166,6 +169,11 @@ bool SpriteCache::StartDecode(const std::string& atlasPath, const std::filesyste
         }
         // The spare rows stay clear, so that filtering at the picture's edge sees nothing.
         std::memset(out + h.PictureBytes(), 0, room - h.PictureBytes());
+        file.reset();
+#if defined(__GLIBC__)
+        // This thread's malloc arena would keep the freed file resident.
+        malloc_trim(0);
+#endif
         return {};
     });
     page.pending = true;
@@ -213,6 +221,11 @@ bool SpriteCache::FinishLoads() {
         page.pictureHeight = job->header.height;
     }
     pending_.clear();
+#if defined(__GLIBC__)
+    // The workers read whole atlas files in their own malloc arenas, which keep the freed
+    // megabytes resident: hand them back before the screen's own buffers come.
+    malloc_trim(0);
+#endif
     return true;
 }
 
