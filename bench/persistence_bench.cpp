@@ -5,10 +5,10 @@
 #include <random>
 
 #include "numbers/BigNumber.h"
-#include "persistence/CollectionCatalog.h"
-#include "persistence/CommonDataCollection.h"
-#include "persistence/CommonDataKey.h"
-#include "persistence/PersistenceManager.h"
+#include "persistence/state/CollectionCatalog.h"
+#include "persistence/state/CommonDataCollection.h"
+#include "persistence/state/CommonDataKey.h"
+#include "persistence/store/PersistenceManager.h"
 
 namespace {
 

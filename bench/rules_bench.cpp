@@ -7,9 +7,9 @@
 
 #include "numbers/Clock.h"
 #include "numbers/RandomUtils.h"
-#include "persistence/CommonDataCollection.h"
-#include "persistence/PersistenceManager.h"
-#include "persistence/PrefsStore.h"
+#include "persistence/state/CommonDataCollection.h"
+#include "persistence/store/PersistenceManager.h"
+#include "persistence/store/PrefsStore.h"
 #include "rules/AnimalDataManager.h"
 #include "rules/BuildingDataManager.h"
 #include "rules/CurrencyDataManager.h"

@@ -29,10 +29,10 @@
 #include "islands/IslandComponents.h"
 #include "numbers/RandomUtils.h"
 #include "numbers/TimeUtils.h"
-#include "persistence/CollectionCatalog.h"
-#include "persistence/CommonDataCollection.h"
-#include "persistence/PersistenceManager.h"
-#include "persistence/PrefsStore.h"
+#include "persistence/state/CollectionCatalog.h"
+#include "persistence/state/CommonDataCollection.h"
+#include "persistence/store/PersistenceManager.h"
+#include "persistence/store/PrefsStore.h"
 #include "quiz/QuizView.h"
 #include "rules/AnimalDataManager.h"
 #include "rules/BuildingDataManager.h"
@@ -40,8 +40,8 @@
 #include "rules/MessageBus.h"
 #include "rules/PlayerDataManager.h"
 #include "screens/ScreenComponents.h"
-#include "shell/GameApp.h"
-#include "shell/UIManager.h"
+#include "shell/startup/GameApp.h"
+#include "shell/windows/UIManager.h"
 
 namespace bz {
 namespace {

@@ -11,8 +11,8 @@
 
 #include "network/GameConfigHelper.h"
 #include "network/NetworkConfig.h"
-#include "persistence/PersistenceManager.h"
-#include "persistence/PrefsStore.h"
+#include "persistence/store/PersistenceManager.h"
+#include "persistence/store/PrefsStore.h"
 
 namespace {
 constexpr const char* kPassphrase = "fuzz passphrase";

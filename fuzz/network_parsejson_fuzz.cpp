@@ -12,10 +12,10 @@
 #include "network/AESUtils.h"
 #include "network/GameConfigHelper.h"
 #include "network/NetworkConfig.h"
-#include "persistence/Base64Encryptor.h"
-#include "persistence/CommonDataCollection.h"
-#include "persistence/PersistenceManager.h"
-#include "persistence/PrefsStore.h"
+#include "persistence/store/Base64Encryptor.h"
+#include "persistence/state/CommonDataCollection.h"
+#include "persistence/store/PersistenceManager.h"
+#include "persistence/store/PrefsStore.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <exception>
 #include <string>
 
-#include "persistence/BaseJsonCollection.h"
-#include "persistence/CollectionCatalog.h"
+#include "persistence/collections/BaseJsonCollection.h"
+#include "persistence/state/CollectionCatalog.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) {

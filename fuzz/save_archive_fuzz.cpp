@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "persistence/PersistenceManager.h"
-#include "persistence/SaveArchive.h"
+#include "persistence/store/PersistenceManager.h"
+#include "persistence/savetool/SaveArchive.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) {

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "persistence/CollectionCatalog.h"
-#include "persistence/PersistenceManager.h"
-#include "persistence/SaveInspector.h"
+#include "persistence/state/CollectionCatalog.h"
+#include "persistence/store/PersistenceManager.h"
+#include "persistence/savetool/SaveInspector.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) {

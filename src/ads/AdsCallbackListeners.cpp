@@ -6,7 +6,7 @@
 #include "ads/MainThreadDispatcher.h"
 #include "analytics/AdjustHelper.h"
 #include "analytics/DebugExt.h"
-#include "persistence/CommonDataCollection.h"
+#include "persistence/state/CommonDataCollection.h"
 
 namespace bz {
 namespace {

@@ -8,7 +8,7 @@
 #include "analytics/AnalyticsServices.h"
 #include "network/GameConfigHelper.h"
 #include "ads/VideoLoadingManager.h"
-#include "persistence/AdsDataCollection.h"
+#include "persistence/state/AdsDataCollection.h"
 
 namespace bz {
 

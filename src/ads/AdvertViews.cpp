@@ -11,8 +11,8 @@
 #include "engine/Template.h"
 #include "engine/Ui.h"
 #include "engine/World.h"
-#include "shell/UIManager.h"
-#include "shell/WindowID.h"
+#include "shell/windows/UIManager.h"
+#include "shell/windows/WindowID.h"
 
 namespace bz {
 namespace {

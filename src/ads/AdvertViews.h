@@ -8,7 +8,7 @@
 #include "numbers/Color.h"
 #include "platform/LocalAdNetwork.h"
 #include "rules/WindowID.h"
-#include "shell/GuiWindow.h"
+#include "shell/windows/GuiWindow.h"
 
 namespace bz {
 
@@ -62,7 +62,6 @@ public:
     void Load(TemplateReader& reader) override;
     // A full-screen advert hides the banner too.
     bool CoversTopStrip() const override { return true; }
-    std::string TypeName() const override { return "AdvertView"; }
 
 private:
     void Refresh();
@@ -91,7 +90,6 @@ public:
 
     void Update() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "BannerAdView"; }
 
 private:
     int creative = -1;

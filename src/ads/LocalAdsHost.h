@@ -46,7 +46,6 @@ void ResetAdsState();
 class AdNetworkHost final : public Component {
 public:
     void Update() override;
-    std::string TypeName() const override { return "AdNetworkHost"; }
     // Creates one in the running world when it has none.
     static void Ensure();
 };

@@ -12,10 +12,10 @@
 #include "network/DetectionRule.h"
 #include "network/ServerDataManager.h"
 #include "numbers/ProcessState.h"
-#include "persistence/CommonDataCollection.h"
+#include "persistence/state/CommonDataCollection.h"
 #include "platform/AndroidToolHelper.h"
-#include "shell/UIManager.h"
-#include "shell/WindowID.h"
+#include "shell/windows/UIManager.h"
+#include "shell/windows/WindowID.h"
 
 namespace bz {
 namespace {

@@ -11,9 +11,9 @@
 #include "engine/Template.h"
 #include "engine/Ui.h"
 #include "network/DetectionConst.h"
-#include "shell/NodeCopy.h"
-#include "shell/UIManager.h"
-#include "shell/WindowID.h"
+#include "engine/NodeClone.h"
+#include "shell/windows/UIManager.h"
+#include "shell/windows/WindowID.h"
 
 namespace bz {
 namespace {
@@ -118,7 +118,7 @@ void OfferWallView::Present(LocalOfferWall& shownWall, const std::string& shownP
         return;
     }
     for (const OfferWallOffer& offer : wall->Offers()) {
-        Node& row = CopyNode(*_RowTemplate, *_Content);
+        Node& row = CloneNode(*_RowTemplate, *_Content);
         row.SetActive(true);
         row.SetName("Offer_" + offer.id);
         rows[offer.id] = &row;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/LocalOfferWall.h"
-#include "shell/GuiWindow.h"
+#include "shell/windows/GuiWindow.h"
 
 namespace bz {
 
@@ -29,7 +29,6 @@ public:
     void Awake() override;
     void OnWindowOpen() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "DetectionView"; }
 };
 
 // The local wall on screen: one row per offer; a row's button does the offer, and the local
@@ -59,7 +58,6 @@ public:
 
     void Awake() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "OfferWallView"; }
 
 private:
     void RefreshRow(const OfferWallOffer& offer);

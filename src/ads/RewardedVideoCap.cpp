@@ -7,8 +7,8 @@
 
 #include "engine/Assets.h"
 #include "numbers/TimeUtils.h"
-#include "persistence/AdsDataCollection.h"
-#include "persistence/RemoteConfigHolder.h"
+#include "persistence/state/AdsDataCollection.h"
+#include "persistence/state/RemoteConfigHolder.h"
 
 namespace bz {
 namespace {

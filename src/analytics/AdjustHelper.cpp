@@ -9,8 +9,8 @@
 #include "analytics/AnalyticsServices.h"
 #include "engine/Assets.h"
 #include "engine/World.h"
-#include "persistence/AdjustDataCollection.h"
-#include "persistence/CommonDataCollection.h"
+#include "persistence/state/AdjustDataCollection.h"
+#include "persistence/state/CommonDataCollection.h"
 #include "platform/DesktopAnalyticsSdk.h"
 
 namespace bz {

@@ -4,8 +4,8 @@
 
 #include "analytics/AdjustHelper.h"
 #include "numbers/TimeUtils.h"
-#include "persistence/AttributionIds.h"
-#include "persistence/PersistenceManager.h"
+#include "persistence/state/AttributionIds.h"
+#include "persistence/store/PersistenceManager.h"
 #include "platform/DesktopAnalyticsSdk.h"
 
 namespace bz {

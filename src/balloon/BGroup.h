@@ -65,7 +65,6 @@ public:
     // The wobble of the piece laid last: _Expand to 10 in 0.25 s, then to 5 in 0.25 s.
     void JellyBounce();
 
-    std::string TypeName() const override { return "BGroup"; }
 
 private:
     BalloonTemplate* MakePiece(const std::string& name, float radius, float length);

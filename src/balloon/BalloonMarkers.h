@@ -41,7 +41,6 @@ public:
     void OnTriggerExit2D(Collider2D& other) override;
     void Awake() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "BJoint"; }
 
 private:
     void Touch(Collider2D& other, bool begin);
@@ -59,7 +58,6 @@ public:
 
     void SetResult(bool pass);
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "BSegment"; }
 };
 
 // Template "Prefabs/Game/VisualAnchor": the editor's point marker, a UI dot with its number.
@@ -71,7 +69,6 @@ public:
 
     void SetText(std::string_view content);
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "VisualAnchor"; }
 };
 
 // Registers the balloon components (and the trigger shapes their templates use).

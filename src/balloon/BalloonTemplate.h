@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "engine/Component.h"
-#include "shell/ResourcePool.h"
+#include "shell/windows/ResourcePool.h"
 
 namespace bz {
 
@@ -77,7 +77,6 @@ public:
 
     void Awake() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "BalloonTemplate"; }
 
 private:
     void Measure();

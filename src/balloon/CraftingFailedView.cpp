@@ -7,12 +7,12 @@
 #include "engine/Template.h"
 #include "engine/Ui.h"
 #include "engine/World.h"
-#include "persistence/CommonDataCollection.h"
+#include "persistence/state/CommonDataCollection.h"
 #include "rules/MessageBus.h"
 #include "rules/Messages.h"
 #include "screens/ScreenUtils.h"
-#include "shell/UIManager.h"
-#include "shell/WindowID.h"
+#include "shell/windows/UIManager.h"
+#include "shell/windows/WindowID.h"
 
 namespace bz {
 namespace {

@@ -2,7 +2,7 @@
 // or free on the tutorial level).
 #pragma once
 
-#include "shell/GuiWindow.h"
+#include "shell/windows/GuiWindow.h"
 
 namespace bz {
 
@@ -26,7 +26,6 @@ public:
     void Load(TemplateReader& reader) override;
     // Laid out below the banner's strip by its own template.
     bool CoversTopStrip() const override { return true; }
-    std::string TypeName() const override { return "CraftingFailedView"; }
 };
 
 }  // namespace bz

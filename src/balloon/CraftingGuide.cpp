@@ -9,9 +9,9 @@
 #include "balloon/CraftingView.h"
 #include "engine/Node.h"
 #include "engine/render/Camera.h"
-#include "shell/GuideHint.h"
-#include "shell/UIManager.h"
-#include "shell/WindowID.h"
+#include "shell/tutorial/GuideHint.h"
+#include "shell/windows/UIManager.h"
+#include "shell/windows/WindowID.h"
 
 namespace bz {
 namespace {

@@ -5,7 +5,7 @@
 #include <glm/vec3.hpp>
 #include <vector>
 
-#include "shell/ProgressBar.h"
+#include "shell/widgets/ProgressBar.h"
 
 namespace bz {
 
@@ -33,7 +33,6 @@ public:
 
     void Awake() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "CraftingProgress"; }
 
 private:
     // The template gives the thresholds as two lists: objects and their fills.

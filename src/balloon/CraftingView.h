@@ -13,7 +13,7 @@
 #include "rules/MessageBus.h"
 #include "engine/Tween.h"
 #include "rules/Messages.h"
-#include "shell/GuiWindow.h"
+#include "shell/windows/GuiWindow.h"
 #include "tables/AnimalCSVAutoModel.h"
 
 namespace bz {
@@ -118,7 +118,6 @@ public:
     void Load(TemplateReader& reader) override;
     // Its own layout keeps the banner's strip free, banner or not.
     bool CoversTopStrip() const override { return true; }
-    std::string TypeName() const override { return "CraftingView"; }
 
 private:
     void OnMarkerTouch(const Messages::BalloonBarCollisionStatusChange& msg);

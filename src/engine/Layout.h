@@ -28,7 +28,6 @@ public:
 
     void LateUpdate() override { Rebuild(); }
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "VerticalLayoutGroup"; }
 };
 
 // Sits on the viewport (which clips with a RectMask); _Content is a child anchored to the
@@ -58,7 +57,6 @@ public:
     void Update() override;
     void OnDisable() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "ScrollRect"; }
 
 private:
     float velocity_ = 0.0f;

@@ -1,5 +1,6 @@
 // Tweens and sequences driven by frame time, each bound to a node: destroying the node kills
-// them without running their callbacks.
+// them without running their callbacks. Handles, the manager and the builders; the timeline and
+// the tween kinds are in engine/TweenCore.h.
 #pragma once
 
 #include <functional>
@@ -110,8 +111,10 @@ public:
                  std::function<void(glm::vec3)> setter, glm::vec3 endValue, float duration);
     Tween ToColor(Node* owner, std::function<Color()> getter, std::function<void(Color)> setter,
                   Color endValue, float duration);
-    // A raw eased 0..1 driver; `apply` receives the eased fraction.
-    Tween ToFraction(Node* owner, std::function<void(float)> apply, float duration);
+    // A raw eased 0..1 driver; `apply` receives the eased fraction. `capture`, if given, runs
+    // once before the first frame to read what the tween starts from.
+    Tween ToFraction(Node* owner, std::function<void(float)> apply, float duration,
+                     std::function<void()> capture = {});
     Sequence NewSequence(Node* owner);
 
     void Step(float dt, float unscaledDt);

@@ -12,7 +12,7 @@
 #include "islands/NavAnchor.h"
 #include "rules/AnimalDataManager.h"
 #include "rules/BuildingDataManager.h"
-#include "shell/ResourcePool.h"
+#include "shell/windows/ResourcePool.h"
 
 namespace bz {
 

@@ -14,15 +14,15 @@
 #include "engine/fx/Animator.h"
 #include "islands/IslandViewUtils.h"
 #include "numbers/NumberText.h"
-#include "persistence/CommonDataCollection.h"
+#include "persistence/state/CommonDataCollection.h"
 #include "rules/AnimalDataManager.h"
 #include "rules/BuildingDataManager.h"
 #include "rules/GameServices.h"
 #include "rules/MessageBus.h"
-#include "shell/ResourcePool.h"
-#include "shell/SoundManager.h"
-#include "shell/UIManager.h"
-#include "shell/WindowID.h"
+#include "shell/windows/ResourcePool.h"
+#include "shell/sound/SoundManager.h"
+#include "shell/windows/UIManager.h"
+#include "shell/windows/WindowID.h"
 
 namespace bz {
 

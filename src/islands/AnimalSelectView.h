@@ -10,8 +10,8 @@
 #include "engine/Object.h"
 #include "rules/MessageBus.h"
 #include "rules/Messages.h"
-#include "shell/GuiWindow.h"
-#include "shell/ViewUtils.h"
+#include "shell/windows/GuiWindow.h"
+#include "shell/windows/ViewUtils.h"
 #include "tables/AnimalCSVAutoModel.h"
 
 namespace bz {

@@ -12,16 +12,16 @@
 #include "islands/IslandViewUtils.h"
 #include "islands/StageReveal.h"
 #include "numbers/NumberLocale.h"
-#include "persistence/AdsDataCollection.h"
-#include "persistence/CommonDataCollection.h"
+#include "persistence/state/AdsDataCollection.h"
+#include "persistence/state/CommonDataCollection.h"
 #include "rules/AnimalDataManager.h"
 #include "rules/BuildingDataManager.h"
 #include "rules/GameServices.h"
 #include "rules/MessageBus.h"
 #include "screens/SettingView.h"
-#include "shell/ProgressBar.h"
-#include "shell/UIManager.h"
-#include "shell/WindowID.h"
+#include "shell/widgets/ProgressBar.h"
+#include "shell/windows/UIManager.h"
+#include "shell/windows/WindowID.h"
 
 namespace bz {
 

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "persistence/Records.h"
+#include "persistence/state/Records.h"
 #include "rules/MessageBus.h"
 #include "rules/Messages.h"
-#include "shell/GuiWindow.h"
+#include "shell/windows/GuiWindow.h"
 
 namespace bz {
 

@@ -11,7 +11,7 @@
 #include "islands/PlanetUIView.h"
 #include "islands/PlanetView.h"
 #include "islands/SceneryView.h"
-#include "shell/WindowID.h"
+#include "shell/windows/WindowID.h"
 
 namespace bz {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/Ui.h"
-#include "shell/ResourcePool.h"
+#include "shell/windows/ResourcePool.h"
 
 namespace bz::IslandViewUtils {
 

@@ -1,8 +1,8 @@
 #include "islands/MapView.h"
 
 #include "engine/Template.h"
-#include "shell/UIManager.h"
-#include "shell/WindowID.h"
+#include "shell/windows/UIManager.h"
+#include "shell/windows/WindowID.h"
 
 namespace bz {
 

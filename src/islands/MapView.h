@@ -1,7 +1,7 @@
 // The map screen: a picture of the islands and a close button.
 #pragma once
 
-#include "shell/GuiWindow.h"
+#include "shell/windows/GuiWindow.h"
 
 namespace bz {
 

@@ -10,11 +10,11 @@
 #include "rules/CurrencyDataManager.h"
 #include "rules/MessageBus.h"
 #include "rules/PlayerDataManager.h"
-#include "shell/FloatingText.h"
-#include "shell/SoundManager.h"
-#include "shell/TouchTrace.h"
-#include "shell/UIManager.h"
-#include "shell/WindowID.h"
+#include "shell/widgets/FloatingText.h"
+#include "shell/sound/SoundManager.h"
+#include "shell/widgets/TouchTrace.h"
+#include "shell/windows/UIManager.h"
+#include "shell/windows/WindowID.h"
 
 namespace bz {
 

@@ -7,7 +7,7 @@
 #include "engine/Signal.h"
 #include "rules/MessageBus.h"
 #include "rules/Messages.h"
-#include "shell/GuiWindow.h"
+#include "shell/windows/GuiWindow.h"
 
 namespace bz {
 

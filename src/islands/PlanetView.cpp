@@ -6,13 +6,13 @@
 #include "engine/render/Camera.h"
 #include "islands/AnimalIsland.h"
 #include "islands/IslandCameraRig.h"
-#include "persistence/CommonDataCollection.h"
+#include "persistence/state/CommonDataCollection.h"
 #include "rules/BuildingDataManager.h"
 #include "rules/GameServices.h"
 #include "rules/MessageBus.h"
-#include "shell/SoundManager.h"
-#include "shell/UIManager.h"
-#include "shell/WindowID.h"
+#include "shell/sound/SoundManager.h"
+#include "shell/windows/UIManager.h"
+#include "shell/windows/WindowID.h"
 
 namespace bz {
 

@@ -12,8 +12,8 @@
 #include "rules/GameServices.h"
 #include "rules/MessageBus.h"
 #include "rules/Messages.h"
-#include "shell/UIManager.h"
-#include "shell/WindowID.h"
+#include "shell/windows/UIManager.h"
+#include "shell/windows/WindowID.h"
 
 namespace bz {
 

@@ -7,7 +7,7 @@
 
 #include "engine/Signal.h"
 #include "engine/Tween.h"
-#include "shell/GuiWindow.h"
+#include "shell/windows/GuiWindow.h"
 
 namespace bz {
 

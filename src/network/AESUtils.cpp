@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "persistence/Base64Encryptor.h"
+#include "persistence/store/Base64Encryptor.h"
 
 namespace bz {
 namespace {

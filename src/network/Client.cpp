@@ -8,7 +8,7 @@
 #include "network/ServerDataManager.h"
 #include "network/ServerRequests.h"
 #include "numbers/JsonLimits.h"
-#include "persistence/CommonDataCollection.h"
+#include "persistence/state/CommonDataCollection.h"
 
 namespace bz {
 

@@ -11,7 +11,7 @@
 #include "network/NetworkConfig.h"
 #include "network/ServerDataManager.h"
 #include "numbers/JsonLimits.h"
-#include "persistence/CommonDataCollection.h"
+#include "persistence/state/CommonDataCollection.h"
 #include "rules/PlayerDataManager.h"
 
 namespace bz {

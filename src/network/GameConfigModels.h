@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "persistence/RemoteConfigHolder.h"
+#include "persistence/state/RemoteConfigHolder.h"
 
 namespace bz {
 

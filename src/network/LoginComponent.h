@@ -23,7 +23,6 @@ public:
     void Login() { LoginRetryAction(); }
 
     void Awake() override;
-    std::string TypeName() const override { return "LoginComponent"; }
 
 private:
     void OnSuccess();

@@ -10,7 +10,7 @@
 
 #include "engine/Assets.h"
 #include "network/NetLog.h"
-#include "persistence/DeviceFacts.h"
+#include "persistence/state/DeviceFacts.h"
 
 namespace bz {
 namespace {

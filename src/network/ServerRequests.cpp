@@ -2,7 +2,7 @@
 
 #include "numbers/Clock.h"
 #include "numbers/ProcessState.h"
-#include "persistence/CommonDataCollection.h"
+#include "persistence/state/CommonDataCollection.h"
 
 namespace bz {
 namespace {

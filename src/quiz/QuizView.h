@@ -7,7 +7,7 @@
 
 #include "engine/Tween.h"
 #include "numbers/BigNumber.h"
-#include "shell/GuiWindow.h"
+#include "shell/windows/GuiWindow.h"
 
 namespace bz {
 
@@ -60,7 +60,6 @@ public:
     void OnWindowOpen() override;
     void OnWindowClose() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "QuizView"; }
 
 private:
     void InitView();

@@ -9,11 +9,11 @@
 #include <utility>
 
 #include "numbers/RandomUtils.h"
-#include "persistence/AdsDataCollection.h"
-#include "persistence/CommonDataCollection.h"
-#include "persistence/MergeCountDataCollection.h"
-#include "persistence/MergeDataCollection.h"
-#include "persistence/PersistenceManager.h"
+#include "persistence/state/AdsDataCollection.h"
+#include "persistence/state/CommonDataCollection.h"
+#include "persistence/state/MergeCountDataCollection.h"
+#include "persistence/state/MergeDataCollection.h"
+#include "persistence/store/PersistenceManager.h"
 #include "rules/BuildingDataManager.h"
 #include "rules/CurrencyDataManager.h"
 #include "rules/GameServices.h"

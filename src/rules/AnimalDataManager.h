@@ -8,7 +8,7 @@
 
 #include "numbers/BigNumber.h"
 #include "numbers/Singleton.h"
-#include "persistence/Records.h"
+#include "persistence/state/Records.h"
 #include "rules/PlayerDataManager.h"
 #include "rules/TableLookup.h"
 #include "tables/AnimalCSVAutoModel.h"

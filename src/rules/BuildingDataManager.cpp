@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "persistence/BuildingDataCollection.h"
-#include "persistence/PersistenceManager.h"
+#include "persistence/state/BuildingDataCollection.h"
+#include "persistence/store/PersistenceManager.h"
 #include "rules/CurrencyDataManager.h"
 #include "rules/MessageBus.h"
 #include "rules/Messages.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "numbers/Singleton.h"
-#include "persistence/Records.h"
+#include "persistence/state/Records.h"
 #include "rules/TableLookup.h"
 #include "tables/BuildingCSVAutoModel.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "persistence/CommonDataCollection.h"
+#include "persistence/state/CommonDataCollection.h"
 #include "rules/MessageBus.h"
 #include "rules/Messages.h"
 

@@ -82,17 +82,6 @@ public:
         return subscription;
     }
 
-    // The older form keyed by a receiver pointer, undone with Unsubscribe<T>(receiver).
-    template <typename T, typename F>
-    void Subscribe(const void* receiver, F&& handler) {
-        Insert(typeid(T), receiver, Erase<T>(std::forward<F>(handler)));
-    }
-
-    template <typename T>
-    void Unsubscribe(const void* receiver) {
-        Remove(typeid(T), receiver);
-    }
-
     template <typename T>
     void UnsubscribeAll() {
         Clear(typeid(T));

@@ -13,7 +13,7 @@
 #include "engine/fx/ParticleSystem.h"
 #include "numbers/NumberText.h"
 #include "numbers/TimeUtils.h"
-#include "persistence/CommonDataCollection.h"
+#include "persistence/state/CommonDataCollection.h"
 #include "rules/AnimalDataManager.h"
 #include "rules/CurrencyDataManager.h"
 #include "rules/GameServices.h"
@@ -22,9 +22,9 @@
 #include "rules/PlayerDataManager.h"
 #include "screens/BoardFeel.h"
 #include "screens/ScreenUtils.h"
-#include "shell/FloatingText.h"
-#include "shell/UIManager.h"
-#include "shell/WindowID.h"
+#include "shell/widgets/FloatingText.h"
+#include "shell/windows/UIManager.h"
+#include "shell/windows/WindowID.h"
 #include "tables/AutoCsvReaderManager.h"
 
 namespace bz {

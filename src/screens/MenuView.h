@@ -7,7 +7,7 @@
 #include "engine/Tween.h"
 #include "numbers/BigNumber.h"
 #include "rules/MessageBus.h"
-#include "shell/GuiWindow.h"
+#include "shell/windows/GuiWindow.h"
 
 namespace bz {
 

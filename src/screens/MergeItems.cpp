@@ -5,12 +5,12 @@
 #include "engine/Ui.h"
 #include "engine/fx/ParticleSystem.h"
 #include "numbers/NumberText.h"
-#include "persistence/CommonDataCollection.h"
+#include "persistence/state/CommonDataCollection.h"
 #include "rules/MessageBus.h"
 #include "rules/Messages.h"
 #include "screens/MergeView.h"
 #include "screens/ScreenUtils.h"
-#include "shell/UIManager.h"
+#include "shell/windows/UIManager.h"
 #include "tables/AutoCsvReaderManager.h"
 
 namespace bz {

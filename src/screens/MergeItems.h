@@ -8,7 +8,7 @@
 #include "engine/Component.h"
 #include "engine/Object.h"
 #include "engine/Ui.h"
-#include "persistence/Records.h"
+#include "persistence/state/Records.h"
 #include "rules/AnimalDataManager.h"
 #include "rules/MessageBus.h"
 

@@ -13,7 +13,7 @@
 #include "engine/Tween.h"
 #include "engine/Ui.h"
 #include "engine/fx/ParticleSystem.h"
-#include "persistence/CommonDataCollection.h"
+#include "persistence/state/CommonDataCollection.h"
 #include "rules/GameServices.h"
 #include "rules/MessageBus.h"
 #include "rules/Messages.h"
@@ -22,10 +22,10 @@
 #include "screens/BoardFeel.h"
 #include "screens/ScreenUtils.h"
 #include "screens/SettingView.h"
-#include "shell/ResourcePool.h"
-#include "shell/UIManager.h"
-#include "shell/Vibration.h"
-#include "shell/WindowID.h"
+#include "shell/windows/ResourcePool.h"
+#include "shell/windows/UIManager.h"
+#include "shell/sound/Vibration.h"
+#include "shell/windows/WindowID.h"
 #include "tables/AutoCsvReaderManager.h"
 
 namespace bz {

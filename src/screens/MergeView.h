@@ -10,7 +10,7 @@
 #include "rules/AnimalDataManager.h"
 #include "rules/MessageBus.h"
 #include "screens/BoardFeel.h"
-#include "shell/GuiWindow.h"
+#include "shell/windows/GuiWindow.h"
 
 namespace bz {
 

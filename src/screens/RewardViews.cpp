@@ -12,8 +12,8 @@
 #include "engine/fx/ParticleSystem.h"
 #include "numbers/NumberText.h"
 #include "numbers/TimeUtils.h"
-#include "persistence/CommonDataCollection.h"
-#include "persistence/PersistenceManager.h"
+#include "persistence/state/CommonDataCollection.h"
+#include "persistence/store/PersistenceManager.h"
 #include "rules/AnimalDataManager.h"
 #include "rules/CurrencyDataManager.h"
 #include "rules/GameServices.h"
@@ -22,10 +22,10 @@
 #include "rules/PlayerDataManager.h"
 #include "screens/MenuView.h"
 #include "screens/ScreenUtils.h"
-#include "shell/SpinnerBtn.h"
-#include "shell/UIManager.h"
-#include "shell/Vibration.h"
-#include "shell/WindowID.h"
+#include "shell/widgets/SpinnerBtn.h"
+#include "shell/windows/UIManager.h"
+#include "shell/sound/Vibration.h"
+#include "shell/windows/WindowID.h"
 
 namespace bz {
 namespace {

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "numbers/BigNumber.h"
-#include "shell/GuiWindow.h"
+#include "shell/windows/GuiWindow.h"
 #include "tables/AnimalCSVAutoModel.h"
 #include "tables/PlayerLvCSVAutoModel.h"
 

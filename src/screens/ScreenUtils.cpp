@@ -7,7 +7,7 @@
 #include "engine/Node.h"
 #include "numbers/NumberLocale.h"
 #include "rules/GameServices.h"
-#include "shell/ResourcePool.h"
+#include "shell/windows/ResourcePool.h"
 
 namespace bz::ScreenUtils {
 

@@ -17,10 +17,10 @@
 #include "engine/World.h"
 #include "numbers/NodeExt.h"
 #include "numbers/NumberText.h"
-#include "persistence/CollectionCatalog.h"
-#include "persistence/CommonDataCollection.h"
-#include "persistence/PersistenceManager.h"
-#include "persistence/SaveArchive.h"
+#include "persistence/state/CollectionCatalog.h"
+#include "persistence/state/CommonDataCollection.h"
+#include "persistence/store/PersistenceManager.h"
+#include "persistence/savetool/SaveArchive.h"
 #include "platform/PlatformServices.h"
 #include "rules/BuildingDataManager.h"
 #include "rules/MessageBus.h"
@@ -28,9 +28,9 @@
 #include "screens/MergeView.h"
 #include "screens/ScreenUtils.h"
 #include "screens/StarExchangeView.h"
-#include "shell/SoundManager.h"
-#include "shell/UIManager.h"
-#include "shell/WindowID.h"
+#include "shell/sound/SoundManager.h"
+#include "shell/windows/UIManager.h"
+#include "shell/windows/WindowID.h"
 
 namespace bz {
 namespace {

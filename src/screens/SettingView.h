@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "shell/GuiWindow.h"
+#include "shell/windows/GuiWindow.h"
 
 namespace bz {
 
@@ -60,7 +60,6 @@ public:
     void Awake() override;
     void OnWindowOpen() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "SettingView"; }
 };
 
 class RateUsView final : public GuiWindow {
@@ -73,7 +72,6 @@ public:
 
     void Awake() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "RateUsView"; }
 };
 
 // The review request: ask the service for a flow, launch it, forget the ticket. It lives in
@@ -107,7 +105,6 @@ public:
     void Awake() override;
     void OnWindowClose() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "ConfirmView"; }
 
 private:
     std::function<void()> onYes;
@@ -127,7 +124,6 @@ public:
     void Awake() override;
     void OnWindowOpen() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "ReviewDialogView"; }
 
     std::function<void()> onDone;
 };

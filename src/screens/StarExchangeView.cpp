@@ -8,8 +8,8 @@
 #include "network/ServerDataManager.h"
 #include "rules/CurrencyDataManager.h"
 #include "screens/ScreenUtils.h"
-#include "shell/UIManager.h"
-#include "shell/WindowID.h"
+#include "shell/windows/UIManager.h"
+#include "shell/windows/WindowID.h"
 
 namespace bz {
 

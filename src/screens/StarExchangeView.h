@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "shell/GuiWindow.h"
+#include "shell/windows/GuiWindow.h"
 
 namespace bz {
 
@@ -30,7 +30,6 @@ public:
     void Awake() override;
     void OnWindowOpen() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "StarExchangeView"; }
 
     // Both numbers from ServerDataManager's balance.
     void ShowBalance();

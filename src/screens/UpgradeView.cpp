@@ -6,8 +6,8 @@
 #include "engine/Node.h"
 #include "engine/Template.h"
 #include "engine/Ui.h"
-#include "persistence/CommonDataCollection.h"
-#include "persistence/PersistenceManager.h"
+#include "persistence/state/CommonDataCollection.h"
+#include "persistence/store/PersistenceManager.h"
 #include "rules/CurrencyDataManager.h"
 #include "rules/GameServices.h"
 #include "rules/MessageBus.h"
@@ -15,9 +15,9 @@
 #include "rules/PlayerDataManager.h"
 #include "screens/ScreenUtils.h"
 #include "screens/SettingView.h"
-#include "shell/ResourcePool.h"
-#include "shell/UIManager.h"
-#include "shell/WindowID.h"
+#include "shell/windows/ResourcePool.h"
+#include "shell/windows/UIManager.h"
+#include "shell/windows/WindowID.h"
 #include "tables/AutoCsvReaderManager.h"
 
 namespace bz {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "rules/MessageBus.h"
-#include "shell/GuiWindow.h"
-#include "shell/ViewUtils.h"
+#include "shell/windows/GuiWindow.h"
+#include "shell/windows/ViewUtils.h"
 #include "tables/LevelUpCSVAutoModel.h"
 
 namespace bz {

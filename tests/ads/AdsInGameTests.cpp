@@ -18,13 +18,13 @@
 #include "engine/Node.h"
 #include "engine/Ui.h"
 #include "engine/backend/headless/HeadlessRenderer.h"
-#include "persistence/CommonDataCollection.h"
-#include "persistence/RemoteConfigHolder.h"
+#include "persistence/state/CommonDataCollection.h"
+#include "persistence/state/RemoteConfigHolder.h"
 #include "rules/AnimalDataManager.h"
 #include "rules/BuildingDataManager.h"
 #include "rules/PlayerDataManager.h"
 #include "screens/RewardViews.h"
-#include "shell/UIManager.h"
+#include "shell/windows/UIManager.h"
 #include "tables/AutoCsvReaderManager.h"
 
 namespace bz::test {

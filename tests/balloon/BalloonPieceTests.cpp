@@ -49,7 +49,7 @@ protected:
         group = &groupNode->AddComponent<BGroup>();
     }
     void TearDown() override {
-        MessageBus::Instance().Unsubscribe<Messages::BalloonBarCollisionStatusChange>(this);
+        collisionSub.Reset();
         ProcessTest::TearDown();
     }
     void Step(float seconds) {
@@ -57,18 +57,20 @@ protected:
             world.Step(1.0f / 60.0f);
         }
     }
-    BalloonTemplate* Piece(const char* key) { return group->GetIfContainsSegment(
-        SplitEdgeKey(key)->first, SplitEdgeKey(key)->second); }
+    BalloonTemplate* Piece(const char* key) {
+        return group->GetIfContainsSegment(SplitEdgeKey(key)->first, SplitEdgeKey(key)->second);
+    }
     void Walk(const BalloonGroupData& d) {
         for (size_t i = 1; i < d.Solution.size(); ++i) {
-            group->GenerateSegment(d, d.Solution[i - 1], d.Solution[i],
-                                   static_cast<int32_t>(i), false);
+            group->GenerateSegment(d, d.Solution[i - 1], d.Solution[i], static_cast<int32_t>(i),
+                                   false);
         }
     }
 
     World world;
     Node* groupNode = nullptr;
     BGroup* group = nullptr;
+    BusSubscription collisionSub;
     // A square with a tail: 0 (0,0), 1 (200,0), 2 (200,200), 3 (0,200).
     const std::vector<glm::vec3> square{{0, 0, 0}, {200, 0, 0}, {200, 200, 0}, {0, 200, 0}};
 };
@@ -225,8 +227,8 @@ TEST_F(BalloonPieceTest, ResetGroupForgetsPiecesFoldsAndAngle) {
 
 TEST_F(BalloonPieceTest, MarkerReportsTheFreeBalloonTouchingAndLeaving) {
     std::vector<Messages::BalloonBarCollisionStatusChange> got;
-    MessageBus::Instance().Subscribe<Messages::BalloonBarCollisionStatusChange>(
-        this, [&](const Messages::BalloonBarCollisionStatusChange& m) { got.push_back(m); });
+    collisionSub = MessageBus::Instance().Subscribe<Messages::BalloonBarCollisionStatusChange>(
+        [&](const Messages::BalloonBarCollisionStatusChange& m) { got.push_back(m); });
     Node& points = world.CreateNode("Points");
     InstantiateResult r = Instantiate(BJoint::TemplatePath, points);
     ASSERT_TRUE(r) << r.error;

@@ -21,9 +21,9 @@
 #include "engine/render/Camera.h"
 #include "engine/render/MediaComponents.h"
 #include "islands/IslandComponents.h"
-#include "persistence/CommonDataCollection.h"
+#include "persistence/state/CommonDataCollection.h"
 #include "screens/ScreenComponents.h"
-#include "shell/UIManager.h"
+#include "shell/windows/UIManager.h"
 
 namespace bz::test {
 namespace fs = std::filesystem;

@@ -9,7 +9,7 @@
 #include "balloon/BGroup.h"
 #include "balloon/CraftingView.h"
 #include "engine/backend/headless/HeadlessRenderer.h"
-#include "shell/UIManager.h"
+#include "shell/windows/UIManager.h"
 
 namespace bz::test {
 namespace {

@@ -9,7 +9,7 @@
 #include "engine/Assets.h"
 #include "engine/Node.h"
 #include "engine/Ui.h"
-#include "persistence/CommonDataCollection.h"
+#include "persistence/state/CommonDataCollection.h"
 #include "tables/AutoCsvReaderManager.h"
 
 namespace bz::test {

@@ -17,14 +17,14 @@
 #include "engine/Ui.h"
 #include "engine/UiAnimation.h"
 #include "engine/World.h"
-#include "persistence/CommonDataCollection.h"
+#include "persistence/state/CommonDataCollection.h"
 #include "platform/PlatformServices.h"
 #include "rules/GameServices.h"
 #include "support/ServiceFakes.h"
-#include "shell/CollectingEffect.h"
-#include "shell/Vibration.h"
+#include "shell/widgets/CollectingEffect.h"
+#include "shell/sound/Vibration.h"
 #include "rules/AnimalDataManager.h"
-#include "shell/UIManager.h"
+#include "shell/windows/UIManager.h"
 
 namespace bz::test {
 namespace {

@@ -4,10 +4,10 @@
 #include "engine/render/MediaComponents.h"
 #include "islands/AnimalIsland.h"
 #include "islands/IslandComponents.h"
-#include "persistence/CommonDataCollection.h"
+#include "persistence/state/CommonDataCollection.h"
 #include "rules/BuildingDataManager.h"
-#include "shell/UIManager.h"
-#include "shell/WindowID.h"
+#include "shell/windows/UIManager.h"
+#include "shell/windows/WindowID.h"
 
 namespace bz::test {
 

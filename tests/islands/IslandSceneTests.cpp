@@ -9,15 +9,15 @@
 #include "islands/NavAnchor.h"
 #include "islands/PlanetUIView.h"
 #include "islands/PlanetView.h"
-#include "persistence/CommonDataCollection.h"
+#include "persistence/state/CommonDataCollection.h"
 #include "rules/BuildingDataManager.h"
 #include "rules/MessageBus.h"
 #include "rules/Messages.h"
 #include "rules/PlayerDataManager.h"
-#include "shell/FloatingText.h"
-#include "shell/TouchTrace.h"
-#include "shell/UIManager.h"
-#include "shell/WindowID.h"
+#include "shell/widgets/FloatingText.h"
+#include "shell/widgets/TouchTrace.h"
+#include "shell/windows/UIManager.h"
+#include "shell/windows/WindowID.h"
 
 namespace bz::test {
 namespace {

@@ -14,15 +14,15 @@
 #include "islands/NavAnchor.h"
 #include "islands/PlanetUIView.h"
 #include "islands/SceneryView.h"
-#include "persistence/CommonDataCollection.h"
+#include "persistence/state/CommonDataCollection.h"
 #include "rules/BuildingDataManager.h"
 #include "rules/MessageBus.h"
 #include "rules/Messages.h"
 #include "rules/PlayerDataManager.h"
 #include "screens/ScreenComponents.h"
-#include "shell/ProgressBar.h"
-#include "shell/UIManager.h"
-#include "shell/WindowID.h"
+#include "shell/widgets/ProgressBar.h"
+#include "shell/windows/UIManager.h"
+#include "shell/windows/WindowID.h"
 
 namespace bz::test {
 namespace {

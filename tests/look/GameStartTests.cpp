@@ -5,11 +5,11 @@
 #include "balloon/CraftingComponents.h"
 #include "engine/render/MediaComponents.h"
 #include "islands/IslandComponents.h"
-#include "persistence/CommonDataCollection.h"
+#include "persistence/state/CommonDataCollection.h"
 #include "quiz/QuizView.h"
 #include "screens/ScreenComponents.h"
 #include "screens/SettingView.h"
-#include "shell/WindowID.h"
+#include "shell/windows/WindowID.h"
 #include "support/GameHarness.h"
 
 namespace bz::test {

@@ -17,13 +17,13 @@
 #include "islands/IslandComponents.h"
 #include "numbers/RandomUtils.h"
 #include "numbers/TimeUtils.h"
-#include "persistence/CommonDataCollection.h"
+#include "persistence/state/CommonDataCollection.h"
 #include "quiz/QuizView.h"
 #include "rules/AnimalDataManager.h"
 #include "rules/BuildingDataManager.h"
 #include "screens/ScreenComponents.h"
 #include "screens/SettingView.h"
-#include "shell/UIManager.h"
+#include "shell/windows/UIManager.h"
 #include "support/GameHarness.h"
 
 namespace bz::test {

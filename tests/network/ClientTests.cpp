@@ -7,7 +7,7 @@
 #include "network/Client.h"
 #include "network/LoginHelper.h"
 #include "network/ServerDataManager.h"
-#include "persistence/CommonDataCollection.h"
+#include "persistence/state/CommonDataCollection.h"
 
 namespace bz::test {
 namespace {

@@ -7,8 +7,8 @@
 #include "network/AESUtils.h"
 #include "network/GameConfigHelper.h"
 #include "network/ServerDataManager.h"
-#include "persistence/Base64Encryptor.h"
-#include "persistence/CommonDataCollection.h"
+#include "persistence/store/Base64Encryptor.h"
+#include "persistence/state/CommonDataCollection.h"
 
 namespace bz::test {
 namespace {

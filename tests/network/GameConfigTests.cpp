@@ -1,8 +1,8 @@
 #include "NetworkFixture.h"
 #include "network/GameConfigHelper.h"
 #include "network/ServerDataManager.h"
-#include "persistence/AdsDataCollection.h"
-#include "persistence/CommonDataCollection.h"
+#include "persistence/state/AdsDataCollection.h"
+#include "persistence/state/CommonDataCollection.h"
 
 namespace bz::test {
 namespace {

@@ -18,11 +18,11 @@
 #include "network/NetworkManager.h"
 #include "network/ServerDataManager.h"
 #include "network/ServerRequests.h"
-#include "persistence/Base64Encryptor.h"
-#include "persistence/CollectionCatalog.h"
-#include "persistence/PersistenceManager.h"
-#include "persistence/PrefsStore.h"
-#include "persistence/RemoteConfigHolder.h"
+#include "persistence/store/Base64Encryptor.h"
+#include "persistence/state/CollectionCatalog.h"
+#include "persistence/store/PersistenceManager.h"
+#include "persistence/store/PrefsStore.h"
+#include "persistence/state/RemoteConfigHolder.h"
 
 namespace bz::test {
 

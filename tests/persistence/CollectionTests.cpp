@@ -4,13 +4,13 @@
 #include <sstream>
 
 #include "PersistenceTestSupport.h"
-#include "persistence/AESEncryptor.h"
-#include "persistence/BaseDictCollection.h"
-#include "persistence/BaseJsonCollection.h"
-#include "persistence/BaseListCollection.h"
-#include "persistence/BaseSingletonCollection.h"
-#include "persistence/EntryCipher.h"
-#include "persistence/MD5Encryptor.h"
+#include "persistence/store/AESEncryptor.h"
+#include "persistence/collections/BaseDictCollection.h"
+#include "persistence/collections/BaseJsonCollection.h"
+#include "persistence/collections/BaseListCollection.h"
+#include "persistence/collections/BaseSingletonCollection.h"
+#include "persistence/store/EntryCipher.h"
+#include "persistence/store/MD5Encryptor.h"
 
 namespace bz {
 namespace {

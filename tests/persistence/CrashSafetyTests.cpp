@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "PersistenceTestSupport.h"
-#include "persistence/AESEncryptor.h"
-#include "persistence/PersistenceManager.h"
+#include "persistence/store/AESEncryptor.h"
+#include "persistence/store/PersistenceManager.h"
 
 namespace bz {
 namespace {

@@ -3,9 +3,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "persistence/AESEncryptor.h"
-#include "persistence/Base64Encryptor.h"
-#include "persistence/MD5Encryptor.h"
+#include "persistence/store/AESEncryptor.h"
+#include "persistence/store/Base64Encryptor.h"
+#include "persistence/store/MD5Encryptor.h"
 
 namespace bz {
 namespace {

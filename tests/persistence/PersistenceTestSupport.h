@@ -8,9 +8,9 @@
 #include <string>
 
 #include "numbers/Clock.h"
-#include "persistence/CollectionCatalog.h"
-#include "persistence/PersistenceManager.h"
-#include "persistence/RemoteConfigHolder.h"
+#include "persistence/state/CollectionCatalog.h"
+#include "persistence/store/PersistenceManager.h"
+#include "persistence/state/RemoteConfigHolder.h"
 #include "support/TestSupport.h"
 
 namespace bz::test {

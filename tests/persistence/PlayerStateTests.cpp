@@ -2,15 +2,15 @@
 
 #include "PersistenceTestSupport.h"
 #include "numbers/BigNumber.h"
-#include "persistence/AdjustDataCollection.h"
-#include "persistence/AdsDataCollection.h"
-#include "persistence/AttributionIds.h"
-#include "persistence/BuildingDataCollection.h"
-#include "persistence/CommonDataCollection.h"
-#include "persistence/DeviceFacts.h"
-#include "persistence/LevelUpDataCollection.h"
-#include "persistence/MergeCountDataCollection.h"
-#include "persistence/MergeDataCollection.h"
+#include "persistence/state/AdjustDataCollection.h"
+#include "persistence/state/AdsDataCollection.h"
+#include "persistence/state/AttributionIds.h"
+#include "persistence/state/BuildingDataCollection.h"
+#include "persistence/state/CommonDataCollection.h"
+#include "persistence/state/DeviceFacts.h"
+#include "persistence/state/LevelUpDataCollection.h"
+#include "persistence/state/MergeCountDataCollection.h"
+#include "persistence/state/MergeDataCollection.h"
 
 namespace bz {
 namespace {

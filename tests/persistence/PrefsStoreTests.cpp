@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "PersistenceTestSupport.h"
-#include "persistence/PrefsStore.h"
+#include "persistence/store/PrefsStore.h"
 
 namespace bz {
 namespace {

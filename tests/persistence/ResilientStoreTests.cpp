@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "PersistenceTestSupport.h"
-#include "persistence/ResilientPrefsStore.h"
+#include "persistence/store/ResilientPrefsStore.h"
 
 namespace bz::test {
 namespace {

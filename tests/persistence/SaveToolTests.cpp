@@ -5,15 +5,15 @@
 #include <fstream>
 
 #include "PersistenceTestSupport.h"
-#include "persistence/AESEncryptor.h"
-#include "persistence/BuildingDataCollection.h"
-#include "persistence/CommonDataCollection.h"
-#include "persistence/MD5Encryptor.h"
-#include "persistence/MergeCountDataCollection.h"
-#include "persistence/MergeDataCollection.h"
-#include "persistence/ResilientPrefsStore.h"
-#include "persistence/SaveArchive.h"
-#include "persistence/SaveInspector.h"
+#include "persistence/store/AESEncryptor.h"
+#include "persistence/state/BuildingDataCollection.h"
+#include "persistence/state/CommonDataCollection.h"
+#include "persistence/store/MD5Encryptor.h"
+#include "persistence/state/MergeCountDataCollection.h"
+#include "persistence/state/MergeDataCollection.h"
+#include "persistence/store/ResilientPrefsStore.h"
+#include "persistence/savetool/SaveArchive.h"
+#include "persistence/savetool/SaveInspector.h"
 
 namespace bz {
 namespace {

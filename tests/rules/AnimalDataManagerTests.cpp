@@ -8,16 +8,16 @@
 #include <vector>
 
 #include "RulesFixture.h"
-#include "support/LogCapture.h"
-#include "persistence/BuildingDataCollection.h"
-#include "persistence/CommonDataCollection.h"
-#include "persistence/MergeDataCollection.h"
-#include "persistence/PersistenceManager.h"
+#include "persistence/state/BuildingDataCollection.h"
+#include "persistence/state/CommonDataCollection.h"
+#include "persistence/state/MergeDataCollection.h"
+#include "persistence/store/PersistenceManager.h"
 #include "rules/AnimalDataManager.h"
 #include "rules/BuildingDataManager.h"
 #include "rules/MessageBus.h"
 #include "rules/Messages.h"
 #include "rules/PlayerDataManager.h"
+#include "support/LogCapture.h"
 
 namespace bz::test {
 namespace {
@@ -28,14 +28,16 @@ protected:
         RulesTest::SetUp();
         CommonDataCollection::SetGridsCount(4);
         auto& bus = MessageBus::Instance();
-        bus.Subscribe<Messages::AnimalDrop>(this, [this](const Messages::AnimalDrop& m) {
+        subs.push_back(bus.Subscribe<Messages::AnimalDrop>([this](const Messages::AnimalDrop& m) {
             log.push_back("drop " + std::to_string(m.Index));
-        });
-        bus.Subscribe<Messages::AnimalMerge>(this, [this](const Messages::AnimalMerge& m) {
+        }));
+        subs.push_back(bus.Subscribe<Messages::AnimalMerge>([this](const Messages::AnimalMerge& m) {
             log.push_back("merge " + std::to_string(m.Index));
-        });
-        bus.Subscribe<Messages::AnimalLevelChange>(this, [this] { log.push_back("level"); });
+        }));
+        subs.push_back(
+            bus.Subscribe<Messages::AnimalLevelChange>([this] { log.push_back("level"); }));
     }
+    std::vector<BusSubscription> subs;
     AnimalDataManager& board() { return AnimalDataManager::Instance(); }
     // Puts animals of the given levels into pits 0, 1, ... (0 leaves a pit empty).
     void Place(const std::vector<int32_t>& levels) {
@@ -112,7 +114,9 @@ TEST(AnimalPrices, WholeCoinsRoundsToTheNearestCoin) {
 // Counts how the store is written: a purchase killed half-way must leave all of it or none.
 class CountingStore final : public IPrefsStore {
 public:
-    std::optional<std::string> GetString(std::string_view key) override { return inner.GetString(key); }
+    std::optional<std::string> GetString(std::string_view key) override {
+        return inner.GetString(key);
+    }
     bool SetString(std::string_view key, std::string_view value) override {
         ++separate;
         return inner.SetString(key, value);
@@ -139,7 +143,8 @@ CountingStore& CountWrites(const std::filesystem::path& dir) {
     for (const std::string& key : PersistenceManager::Instance().Store().Keys()) {
         store.inner.SetString(key, *PersistenceManager::Instance().Store().GetString(key));
     }
-    PersistenceManager::Instance().Configure(std::move(owned), dir, "0123456789abcdef0123456789abcdef");
+    PersistenceManager::Instance().Configure(std::move(owned), dir,
+                                             "0123456789abcdef0123456789abcdef");
     return store;
 }
 
@@ -248,7 +253,8 @@ TEST_F(AnimalDataManagerTest, AMergeTellsItsExperienceWhenItsAnimationEnds) {
     Place({1, 1});
     CommonDataCollection::SetPlayerExp(99);
     int levelUps = 0;
-    MessageBus::Instance().Subscribe<Messages::PlayerLvChange>(this, [&] { ++levelUps; });
+    BusSubscription sub =
+        MessageBus::Instance().Subscribe<Messages::PlayerLvChange>([&] { ++levelUps; });
     std::function<void()> done;
     board().DropAnimal(0, 1, false, [&done](std::function<void()> d) { done = std::move(d); });
     // Saved at the drop, told when the animation calls back.
@@ -259,7 +265,7 @@ TEST_F(AnimalDataManagerTest, AMergeTellsItsExperienceWhenItsAnimationEnds) {
     done();
     EXPECT_EQ(levelUps, 1);
     EXPECT_EQ(log, (std::vector<std::string>{"merge 1", "level"}));
-    MessageBus::Instance().Unsubscribe<Messages::PlayerLvChange>(this);
+    sub.Reset();
 }
 
 struct BtnCase {
@@ -422,7 +428,8 @@ TEST_F(AnimalDataManagerTest, MergeIntoANewLevelWaitsForTheBalloonLevel) {
     CommonDataCollection::SetGuideStep(13);
     services.openWindows = {"GuideView"};
     int shifts = 0;
-    MessageBus::Instance().Subscribe<Messages::ShiftGuideStep>(this, [&] { ++shifts; });
+    BusSubscription sub =
+        MessageBus::Instance().Subscribe<Messages::ShiftGuideStep>([&] { ++shifts; });
     Place({2, 2, 0, 0});
     EXPECT_EQ(board().DropAnimal(0, 1, false), DropOutcome::Merge);
     EXPECT_EQ(CommonDataCollection::GameLv(), 3);
@@ -663,10 +670,9 @@ TEST_F(AnimalDataManagerTest, TableLookupsThatMissReturnNullAndLogOncePerRow) {
     }
     EXPECT_EQ(AnimalDataManager::Instance().FindAnimal(98), nullptr);
     EXPECT_EQ(log.Problems(),
-              (std::vector<std::string>{"the animal table has no row 99",
-                                        "the building table has no row 7",
-                                        "the player level table has no row 41",
-                                        "the animal table has no row 98"}));
+              (std::vector<std::string>{
+                  "the animal table has no row 99", "the building table has no row 7",
+                  "the player level table has no row 41", "the animal table has no row 98"}));
     // The rules that cannot go on without the row still throw.
     EXPECT_THROW(AnimalDataManager::Instance().GetMergeExp(99), std::out_of_range);
 }

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "RulesFixture.h"
-#include "persistence/BuildingDataCollection.h"
-#include "persistence/CommonDataCollection.h"
+#include "persistence/state/BuildingDataCollection.h"
+#include "persistence/state/CommonDataCollection.h"
 #include "rules/BuildingDataManager.h"
 #include "rules/MessageBus.h"
 #include "rules/Messages.h"
@@ -61,8 +61,8 @@ TEST_F(BuildingDataManagerTest, UpgradeAcrossAStageCostsLevelPlusTenGems) {
     SetLevel(9);
     CommonDataCollection::SetGems(20);
     std::vector<Messages::PlanetBuildingUpgrade> seen;
-    MessageBus::Instance().Subscribe<Messages::PlanetBuildingUpgrade>(
-        this, [&](const Messages::PlanetBuildingUpgrade& m) { seen.push_back(m); });
+    BusSubscription sub = MessageBus::Instance().Subscribe<Messages::PlanetBuildingUpgrade>(
+        [&](const Messages::PlanetBuildingUpgrade& m) { seen.push_back(m); });
     EXPECT_EQ(buildings().GetPriceByLevel(1, 9), 19);
     EXPECT_TRUE(buildings().UpgradeBuilding(1));
     EXPECT_EQ(CommonDataCollection::Gems(), 1);
@@ -89,8 +89,8 @@ TEST_F(BuildingDataManagerTest, UpgradeFailsAtTheTopOrWithoutGems) {
 
 TEST_F(BuildingDataManagerTest, ResidentsAreASetAndEveryChangeIsAnnounced) {
     std::vector<bool> seen;
-    MessageBus::Instance().Subscribe<Messages::PlanetResidentChange>(
-        this, [&](const Messages::PlanetResidentChange& m) {
+    BusSubscription sub = MessageBus::Instance().Subscribe<Messages::PlanetResidentChange>(
+        [&](const Messages::PlanetResidentChange& m) {
             EXPECT_EQ(m.AnimalId, 3);
             seen.push_back(m.IsActive);
         });

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "RulesFixture.h"
-#include "persistence/CommonDataCollection.h"
+#include "persistence/state/CommonDataCollection.h"
 #include "rules/CurrencyDataManager.h"
 #include "rules/MessageBus.h"
 #include "rules/Messages.h"
@@ -15,10 +15,12 @@ class CurrencyDataManagerTest : public RulesTest {
 protected:
     void SetUp() override {
         RulesTest::SetUp();
-        MessageBus::Instance().Subscribe<Messages::CurrencyChange>(this, [this] { ++changes; });
+        changeSub =
+            MessageBus::Instance().Subscribe<Messages::CurrencyChange>([this] { ++changes; });
     }
     CurrencyDataManager& currency() { return CurrencyDataManager::Instance(); }
     int changes = 0;
+    BusSubscription changeSub;
 };
 
 TEST_F(CurrencyDataManagerTest, SpendingTheWholeBalanceLeavesZero) {

@@ -15,7 +15,7 @@ class MessageBusTest : public test::ProcessTest {
 protected:
     MessageBus& bus() { return MessageBus::Instance(); }
     std::vector<std::string> calls;
-    int a = 0, b = 0, c = 0;
+    BusSubscription a, a2, b, c;
 };
 
 TEST_F(MessageBusTest, PublishWithoutSubscribersDoesNothing) {
@@ -28,13 +28,13 @@ TEST_F(MessageBusTest, DeliversContentAndNullForContentFreeMessages) {
     int index = -1;
     bool gotNull = false;
     std::string sender = "x";
-    bus().Subscribe<Messages::AnimalDrop>(&a,
-                                        [&](const Messages::AnimalDrop* m, const std::string& s) {
-                                            index = m->Index;
-                                            sender = s;
-                                        });
-    bus().Subscribe<Messages::CurrencyChange>(
-        &a, [&](const Messages::CurrencyChange* m, const std::string&) { gotNull = m == nullptr; });
+    a = bus().Subscribe<Messages::AnimalDrop>(
+        [&](const Messages::AnimalDrop* m, const std::string& s) {
+            index = m->Index;
+            sender = s;
+        });
+    a2 = bus().Subscribe<Messages::CurrencyChange>(
+        [&](const Messages::CurrencyChange* m, const std::string&) { gotNull = m == nullptr; });
     bus().Publish(Messages::AnimalDrop{5});
     bus().Publish<Messages::CurrencyChange>();
     EXPECT_EQ(index, 5);
@@ -45,9 +45,9 @@ TEST_F(MessageBusTest, DeliversContentAndNullForContentFreeMessages) {
 TEST_F(MessageBusTest, HandlerFormsByReferenceAndWithoutArguments) {
     int index = -1;
     int count = 0;
-    bus().Subscribe<Messages::AnimalMerge>(&a,
-                                         [&](const Messages::AnimalMerge& m) { index = m.Index; });
-    bus().Subscribe<Messages::AnimalMerge>(&b, [&] { ++count; });
+    a = bus().Subscribe<Messages::AnimalMerge>(
+        [&](const Messages::AnimalMerge& m) { index = m.Index; });
+    b = bus().Subscribe<Messages::AnimalMerge>([&] { ++count; });
     bus().Publish(Messages::AnimalMerge{3});
     EXPECT_EQ(index, 3);
     EXPECT_EQ(count, 1);
@@ -56,42 +56,35 @@ TEST_F(MessageBusTest, HandlerFormsByReferenceAndWithoutArguments) {
     EXPECT_EQ(index, 0);
 }
 
-TEST_F(MessageBusTest, SecondSubscriptionReplacesTheFirstAndKeepsItsPlace) {
-    bus().Subscribe<Messages::PlayerLvChange>(&a, [&] { calls.push_back("a1"); });
-    bus().Subscribe<Messages::PlayerLvChange>(&b, [&] { calls.push_back("b"); });
-    bus().Subscribe<Messages::PlayerLvChange>(&a, [&] { calls.push_back("a2"); });
-    bus().Publish<Messages::PlayerLvChange>();
-    EXPECT_EQ(calls, (std::vector<std::string>{"a2", "b"}));
-    EXPECT_EQ(bus().ReceiverCount<Messages::PlayerLvChange>(), 2u);
-}
-
 TEST_F(MessageBusTest, TypesAreSeparate) {
-    bus().Subscribe<Messages::PlayerLvChange>(&a, [&] { calls.push_back("lv"); });
-    bus().Subscribe<Messages::PlayerExpChange>(&a, [&] { calls.push_back("exp"); });
-    bus().Unsubscribe<Messages::PlayerExpChange>(&a);
+    a = bus().Subscribe<Messages::PlayerLvChange>([&] { calls.push_back("lv"); });
+    a2 = bus().Subscribe<Messages::PlayerExpChange>([&] { calls.push_back("exp"); });
+    a2.Reset();
     bus().Publish<Messages::PlayerExpChange>();
     bus().Publish<Messages::PlayerLvChange>();
     EXPECT_EQ(calls, (std::vector<std::string>{"lv"}));
 }
 
 TEST_F(MessageBusTest, SelfUnsubscribeDoesNotStopOthers) {
-    bus().Subscribe<Messages::BuffLvChange>(&a, [&] {
+    a = bus().Subscribe<Messages::BuffLvChange>([&] {
         calls.push_back("a");
-        bus().Unsubscribe<Messages::BuffLvChange>(&a);
+        a.Reset();
     });
-    bus().Subscribe<Messages::BuffLvChange>(&b, [&] { calls.push_back("b"); });
+    b = bus().Subscribe<Messages::BuffLvChange>([&] { calls.push_back("b"); });
     bus().Publish<Messages::BuffLvChange>();
     bus().Publish<Messages::BuffLvChange>();
     EXPECT_EQ(calls, (std::vector<std::string>{"a", "b", "b"}));
 }
 
 TEST_F(MessageBusTest, RemovedDuringDeliveryIsSkippedAddedIsNotCalled) {
-    bus().Subscribe<Messages::AnimalLevelChange>(&a, [&] {
+    a = bus().Subscribe<Messages::AnimalLevelChange>([&] {
         calls.push_back("a");
-        bus().Unsubscribe<Messages::AnimalLevelChange>(&b);
-        bus().Subscribe<Messages::AnimalLevelChange>(&c, [&] { calls.push_back("c"); });
+        b.Reset();
+        if (!c.Active()) {
+            c = bus().Subscribe<Messages::AnimalLevelChange>([&] { calls.push_back("c"); });
+        }
     });
-    bus().Subscribe<Messages::AnimalLevelChange>(&b, [&] { calls.push_back("b"); });
+    b = bus().Subscribe<Messages::AnimalLevelChange>([&] { calls.push_back("b"); });
     bus().Publish<Messages::AnimalLevelChange>();
     EXPECT_EQ(calls, (std::vector<std::string>{"a"}));
     calls.clear();
@@ -100,35 +93,25 @@ TEST_F(MessageBusTest, RemovedDuringDeliveryIsSkippedAddedIsNotCalled) {
 }
 
 TEST_F(MessageBusTest, UnsubscribeAllDuringDeliverySkipsTheRest) {
-    bus().Subscribe<Messages::ShiftGuideStep>(&a, [&] {
+    a = bus().Subscribe<Messages::ShiftGuideStep>([&] {
         calls.push_back("a");
         bus().UnsubscribeAll<Messages::ShiftGuideStep>();
     });
-    bus().Subscribe<Messages::ShiftGuideStep>(&b, [&] { calls.push_back("b"); });
+    b = bus().Subscribe<Messages::ShiftGuideStep>([&] { calls.push_back("b"); });
     bus().Publish<Messages::ShiftGuideStep>();
     EXPECT_EQ(calls, (std::vector<std::string>{"a"}));
     EXPECT_EQ(bus().ReceiverCount<Messages::ShiftGuideStep>(), 0u);
 }
 
 TEST_F(MessageBusTest, NestedPublishingDeliversInnerMessagesFirst) {
-    bus().Subscribe<Messages::AnimalMerge>(&a, [&] {
+    a = bus().Subscribe<Messages::AnimalMerge>([&] {
         calls.push_back("merge-a");
         bus().Publish<Messages::PlayerExpChange>();
     });
-    bus().Subscribe<Messages::AnimalMerge>(&b, [&] { calls.push_back("merge-b"); });
-    bus().Subscribe<Messages::PlayerExpChange>(&a, [&] { calls.push_back("exp"); });
+    b = bus().Subscribe<Messages::AnimalMerge>([&] { calls.push_back("merge-b"); });
+    a2 = bus().Subscribe<Messages::PlayerExpChange>([&] { calls.push_back("exp"); });
     bus().Publish(Messages::AnimalMerge{1});
     EXPECT_EQ(calls, (std::vector<std::string>{"merge-a", "exp", "merge-b"}));
-}
-
-TEST_F(MessageBusTest, HandlerReplacedDuringDeliveryRunsTheNewOne) {
-    bus().Subscribe<Messages::CurrencyChange>(&a, [&] {
-        calls.push_back("a");
-        bus().Subscribe<Messages::CurrencyChange>(&b, [&] { calls.push_back("b2"); });
-    });
-    bus().Subscribe<Messages::CurrencyChange>(&b, [&] { calls.push_back("b1"); });
-    bus().Publish<Messages::CurrencyChange>();
-    EXPECT_EQ(calls, (std::vector<std::string>{"a", "b2"}));
 }
 
 TEST_F(MessageBusTest, AHandleDeliversWhileItLivesAndOutlivingTheBusIsHarmless) {

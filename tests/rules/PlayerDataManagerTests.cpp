@@ -5,8 +5,8 @@
 
 #include "RulesFixture.h"
 #include "numbers/RandomUtils.h"
-#include "persistence/CommonDataCollection.h"
-#include "persistence/LevelUpDataCollection.h"
+#include "persistence/state/CommonDataCollection.h"
+#include "persistence/state/LevelUpDataCollection.h"
 #include "rules/AnimalDataManager.h"
 #include "rules/BuildingDataManager.h"
 #include "rules/MessageBus.h"
@@ -131,7 +131,8 @@ TEST_F(PlayerDataManagerTest, BonusValuesByLevel) {
 
 TEST_F(PlayerDataManagerTest, UpgradePriceGrowsAndUpgradeAnnounces) {
     int changes = 0;
-    MessageBus::Instance().Subscribe<Messages::BuffLvChange>(this, [&] { ++changes; });
+    BusSubscription sub =
+        MessageBus::Instance().Subscribe<Messages::BuffLvChange>([&] { ++changes; });
     // floor(10 x (0.5 x lv + 1)): 10, 15, 20, 25.
     for (int32_t expected : {10, 15, 20, 25}) {
         EXPECT_EQ(player().GetUpgradeGemPrice(TAP_COINS), expected);
@@ -145,8 +146,9 @@ TEST_F(PlayerDataManagerTest, UpgradePriceGrowsAndUpgradeAnnounces) {
 TEST_F(PlayerDataManagerTest, ExperienceRaisesAtMostOneLevelPerCall) {
     std::vector<std::string> seen;
     auto& bus = MessageBus::Instance();
-    bus.Subscribe<Messages::PlayerLvChange>(this, [&] { seen.push_back("lv"); });
-    bus.Subscribe<Messages::PlayerExpChange>(this, [&] { seen.push_back("exp"); });
+    BusSubscription lvSub = bus.Subscribe<Messages::PlayerLvChange>([&] { seen.push_back("lv"); });
+    BusSubscription expSub =
+        bus.Subscribe<Messages::PlayerExpChange>([&] { seen.push_back("exp"); });
     player().AddPlayerExp(60);
     EXPECT_EQ(CommonDataCollection::PlayerLv(), 1);
     EXPECT_EQ(CommonDataCollection::PlayerExp(), 60);

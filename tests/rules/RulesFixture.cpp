@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "numbers/RandomUtils.h"
-#include "persistence/CollectionCatalog.h"
+#include "persistence/state/CollectionCatalog.h"
 #include "rules/AnimalDataManager.h"
 #include "rules/BuildingDataManager.h"
 #include "rules/CurrencyDataManager.h"

@@ -8,8 +8,8 @@
 #include "balloon/CraftingComponents.h"
 #include "rules/AnimalDataManager.h"
 #include "screens/MergeView.h"
-#include "shell/UIManager.h"
-#include "shell/WindowID.h"
+#include "shell/windows/UIManager.h"
+#include "shell/windows/WindowID.h"
 
 namespace bz::test {
 namespace {

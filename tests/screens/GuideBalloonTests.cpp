@@ -11,9 +11,9 @@
 #include "balloon/BalloonGroupData.h"
 #include "balloon/CraftingGuide.h"
 #include "balloon/CraftingView.h"
-#include "persistence/CommonDataCollection.h"
-#include "shell/UIManager.h"
-#include "shell/WindowID.h"
+#include "persistence/state/CommonDataCollection.h"
+#include "shell/windows/UIManager.h"
+#include "shell/windows/WindowID.h"
 
 namespace bz::test {
 namespace {

@@ -22,16 +22,16 @@
 #include "engine/render/MediaComponents.h"
 #include "islands/IslandComponents.h"
 #include "numbers/TimeUtils.h"
-#include "persistence/CollectionCatalog.h"
-#include "persistence/CommonDataCollection.h"
+#include "persistence/state/CollectionCatalog.h"
+#include "persistence/state/CommonDataCollection.h"
 #include "rules/AnimalDataManager.h"
 #include "rules/BuildingDataManager.h"
 #include "rules/CurrencyDataManager.h"
 #include "rules/MessageBus.h"
 #include "rules/PlayerDataManager.h"
 #include "screens/ScreenComponents.h"
-#include "shell/UIManager.h"
-#include "shell/WindowID.h"
+#include "shell/windows/UIManager.h"
+#include "shell/windows/WindowID.h"
 
 namespace bz::test {
 

@@ -9,7 +9,7 @@
 
 #include "ScreensFixture.h"
 #include "engine/RectTransform.h"
-#include "shell/GuideView.h"
+#include "shell/tutorial/GuideView.h"
 
 namespace bz {
 class CraftingView;

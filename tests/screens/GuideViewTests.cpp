@@ -9,15 +9,15 @@
 #include "engine/Ui.h"
 #include "numbers/BigNumber.h"
 #include "numbers/TimeUtils.h"
-#include "persistence/BuildingDataCollection.h"
-#include "persistence/CommonDataCollection.h"
+#include "persistence/state/BuildingDataCollection.h"
+#include "persistence/state/CommonDataCollection.h"
 #include "rules/AnimalDataManager.h"
 #include "rules/BuildingDataManager.h"
 #include "rules/GameServices.h"
 #include "rules/MessageBus.h"
 #include "rules/Messages.h"
-#include "shell/UIManager.h"
-#include "shell/WindowID.h"
+#include "shell/windows/UIManager.h"
+#include "shell/windows/WindowID.h"
 
 namespace bz::test {
 namespace {

@@ -19,14 +19,14 @@
 #include "engine/Node.h"
 #include "engine/Ui.h"
 #include "engine/render/TextCache.h"
-#include "persistence/CommonDataCollection.h"
-#include "persistence/LevelUpDataCollection.h"
+#include "persistence/state/CommonDataCollection.h"
+#include "persistence/state/LevelUpDataCollection.h"
 #include "quiz/QuizView.h"
 #include "rules/AnimalDataManager.h"
 #include "rules/BuildingDataManager.h"
 #include "rules/GameServices.h"
-#include "shell/UIManager.h"
-#include "shell/WindowID.h"
+#include "shell/windows/UIManager.h"
+#include "shell/windows/WindowID.h"
 
 namespace bz::test {
 namespace {

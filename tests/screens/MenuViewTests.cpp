@@ -11,7 +11,7 @@
 #include "engine/Signal.h"
 #include "engine/Ui.h"
 #include "numbers/TimeUtils.h"
-#include "persistence/CommonDataCollection.h"
+#include "persistence/state/CommonDataCollection.h"
 #include "rules/AnimalDataManager.h"
 #include "rules/BuildingDataManager.h"
 #include "rules/CurrencyDataManager.h"
@@ -19,8 +19,8 @@
 #include "rules/Messages.h"
 #include "rules/PlayerDataManager.h"
 #include "screens/MenuView.h"
-#include "shell/FloatingText.h"
-#include "shell/UIManager.h"
+#include "shell/widgets/FloatingText.h"
+#include "shell/windows/UIManager.h"
 #include "tables/AutoCsvReaderManager.h"
 
 namespace bz::test {
@@ -359,12 +359,12 @@ TEST_F(Menu, SceneryClosesTheBoardAndMenuAndStopsTheIslandTaps) {
     OpenMenu();
     RecordOpenings();
     std::vector<bool> tapListener;
-    MessageBus::Instance().Subscribe<Messages::PlanetUITapListenerChange>(
-        this, [&tapListener](const Messages::PlanetUITapListenerChange& m) {
+    BusSubscription sub = MessageBus::Instance().Subscribe<Messages::PlanetUITapListenerChange>(
+        [&tapListener](const Messages::PlanetUITapListenerChange& m) {
             tapListener.push_back(m.IsActive);
         });
     Run("press MenuView/_BtnScenery");
-    MessageBus::Instance().Unsubscribe<Messages::PlanetUITapListenerChange>(this);
+    sub.Reset();
     EXPECT_FALSE(UIManager::Instance().IsWindowOpened("MergeView"));
     EXPECT_FALSE(UIManager::Instance().IsWindowOpened("MenuView"));
     EXPECT_EQ(opened, (std::vector<std::pair<std::string, int>>{{"SceneryView", 3}}));

@@ -5,11 +5,11 @@
 
 #include "ScreensFixture.h"
 #include "balloon/CraftingComponents.h"
-#include "engine/render/MediaComponents.h"
 #include "engine/Node.h"
 #include "engine/World.h"
-#include "persistence/AdsDataCollection.h"
-#include "persistence/CommonDataCollection.h"
+#include "engine/render/MediaComponents.h"
+#include "persistence/state/AdsDataCollection.h"
+#include "persistence/state/CommonDataCollection.h"
 #include "platform/PlatformServices.h"
 #include "rules/AnimalDataManager.h"
 #include "rules/MessageBus.h"
@@ -17,9 +17,9 @@
 #include "rules/PlayerDataManager.h"
 #include "screens/MergeItems.h"
 #include "screens/MergeView.h"
-#include "shell/UIManager.h"
-#include "shell/Vibration.h"
-#include "shell/WindowID.h"
+#include "shell/windows/UIManager.h"
+#include "shell/sound/Vibration.h"
+#include "shell/windows/WindowID.h"
 #include "tables/AutoCsvReaderManager.h"
 
 namespace bz::test {
@@ -105,12 +105,12 @@ TEST_F(Board, AMergeIntoANewLevelWaitsForTheBalloonAndRunsWhenTheNewAnimalWindow
     ASSERT_NE(PetAt(0), nullptr);
     ASSERT_NE(PetAt(1), nullptr);
     std::vector<int32_t> announced;
-    MessageBus::Instance().Subscribe<Messages::NewAnimal>(
-        this, [&announced](const Messages::NewAnimal& m) { announced.push_back(m.AnimalId); });
+    BusSubscription sub = MessageBus::Instance().Subscribe<Messages::NewAnimal>(
+        [&announced](const Messages::NewAnimal& m) { announced.push_back(m.AnimalId); });
     Run("press NewAnimalView/_BtnClaim");
     EXPECT_EQ(Level(1), 5);
     Wait(1.1f);
-    MessageBus::Instance().Unsubscribe<Messages::NewAnimal>(this);
+    sub.Reset();
     EXPECT_FALSE(UIManager::Instance().IsWindowOpened("NewAnimalView"));
     EXPECT_EQ(announced, std::vector<int32_t>{6});
     EXPECT_EQ(Level(0), 0);

@@ -6,14 +6,14 @@
 #include "ScreensFixture.h"
 #include "engine/Node.h"
 #include "numbers/TimeUtils.h"
-#include "persistence/CommonDataCollection.h"
+#include "persistence/state/CommonDataCollection.h"
 #include "rules/AnimalDataManager.h"
 #include "rules/BuildingDataManager.h"
 #include "rules/PlayerDataManager.h"
 #include "screens/RewardViews.h"
 #include "screens/UpgradeView.h"
-#include "shell/SpinnerBtn.h"
-#include "shell/UIManager.h"
+#include "shell/widgets/SpinnerBtn.h"
+#include "shell/windows/UIManager.h"
 #include "tables/AutoCsvReaderManager.h"
 
 namespace bz::test {

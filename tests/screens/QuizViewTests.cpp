@@ -9,11 +9,11 @@
 #include "engine/Node.h"
 #include "engine/Ui.h"
 #include "numbers/NodeExt.h"
-#include "persistence/CommonDataCollection.h"
+#include "persistence/state/CommonDataCollection.h"
 #include "quiz/QuizView.h"
 #include "rules/AnimalDataManager.h"
 #include "rules/PlayerDataManager.h"
-#include "shell/UIManager.h"
+#include "shell/windows/UIManager.h"
 #include "tables/AutoCsvReaderManager.h"
 #include "tables/CSVLoader.h"
 

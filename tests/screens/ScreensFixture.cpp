@@ -3,10 +3,10 @@
 #include "ads/AdUnits.h"
 #include "ads/AdsServices.h"
 #include "numbers/TimeUtils.h"
-#include "persistence/CommonDataCollection.h"
+#include "persistence/state/CommonDataCollection.h"
 #include "screens/ScreenComponents.h"
 #include "screens/SettingView.h"
-#include "shell/WindowID.h"
+#include "shell/windows/WindowID.h"
 
 namespace bz::test {
 

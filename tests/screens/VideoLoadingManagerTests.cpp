@@ -9,7 +9,7 @@
 #include "ads/AdsServices.h"
 #include "ads/VideoLoadingManager.h"
 #include "engine/World.h"
-#include "persistence/AdsDataCollection.h"
+#include "persistence/state/AdsDataCollection.h"
 
 namespace bz::test {
 namespace {

@@ -1,7 +1,7 @@
 #include "ShellFixture.h"
 
 #include "numbers/Clock.h"
-#include "shell/UIManager.h"
+#include "shell/windows/UIManager.h"
 
 namespace bz::test {
 

@@ -4,14 +4,14 @@
 #include "engine/Input.h"
 #include "engine/Ui.h"
 #include "engine/UiAnimation.h"
-#include "persistence/CommonDataCollection.h"
-#include "shell/CloudTransition.h"
-#include "shell/EventListeners.h"
-#include "shell/SoundManager.h"
-#include "shell/Toast.h"
-#include "shell/UIManager.h"
-#include "shell/Vibration.h"
-#include "shell/ViewUtils.h"
+#include "persistence/state/CommonDataCollection.h"
+#include "shell/widgets/CloudTransition.h"
+#include "shell/widgets/EventListeners.h"
+#include "shell/sound/SoundManager.h"
+#include "shell/widgets/Toast.h"
+#include "shell/windows/UIManager.h"
+#include "shell/sound/Vibration.h"
+#include "shell/windows/ViewUtils.h"
 
 namespace bz::test {
 namespace {

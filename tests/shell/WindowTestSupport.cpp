@@ -7,9 +7,9 @@
 #include "engine/Template.h"
 #include "engine/Ui.h"
 #include "engine/UiAnimation.h"
-#include "shell/ShellComponents.h"
-#include "shell/SoundManager.h"
-#include "shell/UIManager.h"
+#include "shell/startup/ShellComponents.h"
+#include "shell/sound/SoundManager.h"
+#include "shell/windows/UIManager.h"
 
 namespace bz::test {
 

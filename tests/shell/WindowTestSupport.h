@@ -13,7 +13,7 @@
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/Node.h"
 #include "engine/World.h"
-#include "shell/GuiWindow.h"
+#include "shell/windows/GuiWindow.h"
 
 namespace bz::test {
 

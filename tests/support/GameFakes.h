@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ads/AdUnits.h"
-#include "shell/AudioPlayer.h"
+#include "shell/sound/AudioPlayer.h"
 
 namespace bz::test {
 

@@ -7,16 +7,16 @@
 #include "engine/World.h"
 #include "engine/backend/headless/HeadlessRenderer.h"
 #include "numbers/Clock.h"
-#include "persistence/CollectionCatalog.h"
+#include "persistence/state/CollectionCatalog.h"
 #include "rules/AnimalDataManager.h"
 #include "rules/BuildingDataManager.h"
 #include "rules/CurrencyDataManager.h"
 #include "rules/MessageBus.h"
 #include "rules/PlayerDataManager.h"
-#include "shell/SoundManager.h"
-#include "shell/Toast.h"
-#include "shell/UIManager.h"
-#include "shell/WindowID.h"
+#include "shell/sound/SoundManager.h"
+#include "shell/widgets/Toast.h"
+#include "shell/windows/UIManager.h"
+#include "shell/windows/WindowID.h"
 
 namespace bz::test {
 

@@ -12,7 +12,7 @@
 #include "engine/Loop.h"
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/driver/Driver.h"
-#include "shell/GameApp.h"
+#include "shell/startup/GameApp.h"
 
 namespace bz {
 class HeadlessRenderer;

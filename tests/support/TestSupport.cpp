@@ -6,8 +6,8 @@
 #include "numbers/AssetsRoot.h"
 #include "numbers/ProcessState.h"
 #include "numbers/RandomUtils.h"
-#include "persistence/PersistenceManager.h"
-#include "persistence/PrefsStore.h"
+#include "persistence/store/PersistenceManager.h"
+#include "persistence/store/PrefsStore.h"
 
 namespace bz::test {
 

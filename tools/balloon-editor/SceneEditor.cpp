@@ -15,7 +15,7 @@
 #include "engine/World.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
-#include "shell/ResourcePool.h"
+#include "shell/windows/ResourcePool.h"
 
 namespace bz {
 

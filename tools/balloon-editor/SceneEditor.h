@@ -102,7 +102,6 @@ public:
     void OnEnable() override;
     void OnDisable() override;
     void Load(TemplateReader& reader) override;
-    std::string TypeName() const override { return "SceneEditor"; }
 
 private:
     void DestroyPreview();

@@ -7,11 +7,11 @@
 #include <iostream>
 #include <sstream>
 
-#include "persistence/PersistenceManager.h"
-#include "persistence/ResilientPrefsStore.h"
-#include "persistence/SaveArchive.h"
-#include "persistence/SaveInspector.h"
-#include "persistence/StorePassword.h"
+#include "persistence/store/PersistenceManager.h"
+#include "persistence/store/ResilientPrefsStore.h"
+#include "persistence/savetool/SaveArchive.h"
+#include "persistence/savetool/SaveInspector.h"
+#include "persistence/store/StorePassword.h"
 
 namespace {
 

@@ -191,215 +191,259 @@ void Driver::Drag(glm::vec2 from, glm::vec2 to, float seconds) {
     StepFrames(1);
 }
 
-void Driver::RegisterBuiltins() {
-    Register("wait", "wait SECONDS", [this](const auto& args, std::string& answer) {
-        float s = 0;
-        if (args.size() < 2) {
-            answer = "expected SECONDS";
-            return false;
-        }
-        if (!Seconds(args[1], s, DriverLimits::MaxWaitSeconds, answer)) {
-            return false;
-        }
-        StepSeconds(s);
-        answer = "ok";
-        return true;
-    });
-    Register("tap", "tap X Y", [this](const auto& args, std::string& answer) {
-        float p[2];
-        if (!Numbers(args, 1, 2, p, answer)) {
-            return false;
-        }
-        backend_.FingerDown(0, {p[0], p[1]});
-        StepFrames(1);
-        backend_.FingerUp(0, {p[0], p[1]});
-        StepFrames(1);
-        answer = "ok";
-        return true;
-    });
-    Register("drag", "drag X1 Y1 X2 Y2 SECONDS", [this](const auto& args, std::string& answer) {
-        float v[5];
-        if (!Numbers(args, 1, 4, v, answer)) {
-            return false;
-        }
-        if (args.size() < 6) {
-            answer = "expected SECONDS";
-            return false;
-        }
-        if (!Seconds(args[5], v[4], DriverLimits::MaxGestureSeconds, answer)) {
-            return false;
-        }
-        Drag({v[0], v[1]}, {v[2], v[3]}, v[4]);
-        answer = "ok";
-        return true;
-    });
-    Register("pinch", "pinch X Y SCALE SECONDS [DEGREES]",
-             [this](const auto& args, std::string& answer) {
-                 float v[4];
-                 if (!Numbers(args, 1, 3, v, answer)) {
-                     return false;
-                 }
-                 if (args.size() < 5) {
-                     answer = "expected SECONDS";
-                     return false;
-                 }
-                 if (!Seconds(args[4], v[3], DriverLimits::MaxGestureSeconds, answer)) {
-                     return false;
-                 }
-                 float degrees = 0.0f;
-                 if (args.size() > 5 && !Numbers(args, 5, 1, &degrees, answer)) {
-                     return false;
-                 }
-                 if (v[2] <= 0.0f) {
-                     answer = "pinch: SCALE must be positive";
-                     return false;
-                 }
-                 // Two fingers on a line through the centre, spreading by SCALE and turning.
-                 const glm::vec2 c(v[0], v[1]);
-                 const float r0 = 150.0f;
-                 auto at = [&](float t, float sign) {
-                     const float r = r0 * (1.0f + (v[2] - 1.0f) * t);
-                     // Top-left coordinates have y down; counter-clockwise on screen is
-                     // negative here.
-                     const float a = -glm::radians(degrees) * t;
-                     return c + sign * r * glm::vec2(std::cos(a), std::sin(a));
-                 };
-                 backend_.FingerDown(0, at(0, 1));
-                 backend_.FingerDown(1, at(0, -1));
-                 StepFrames(1);
-                 const int steps =
-                     std::max(1, static_cast<int>(std::lround(v[3] / options_.frameSeconds)));
-                 for (int i = 1; i <= steps; ++i) {
-                     const float t = static_cast<float>(i) / static_cast<float>(steps);
-                     backend_.FingerMove(0, at(t, 1));
-                     backend_.FingerMove(1, at(t, -1));
-                     StepFrames(1);
-                 }
-                 backend_.FingerUp(0, at(1, 1));
-                 backend_.FingerUp(1, at(1, -1));
-                 StepFrames(1);
-                 answer = "ok";
-                 return true;
-             });
-    Register("advance-clock", "advance-clock SECONDS",
-             [this](const auto& args, std::string& answer) {
-                 float s = 0;
-                 if (!Numbers(args, 1, 1, &s, answer, DriverLimits::MaxClockSeconds)) {
-                     return false;
-                 }
-                 if (!clock_) {
-                     answer = "advance-clock: no engine clock installed";
-                     return false;
-                 }
-                 clock_->AdvanceWallClock(s);
-                 answer = "ok";
-                 return true;
-             });
-    Register("quit", "quit", [this](const auto&, std::string& answer) {
-        quit_ = true;
-        world_.RequestQuit();
-        answer = "ok";
-        return true;
-    });
-    Register("press", "press PATH", [this](const auto& args, std::string& answer) {
-        if (args.size() < 2) {
-            answer = "press: expected a PATH";
-            return false;
-        }
-        Node* node = ResolvePath(args[1], answer);
-        if (!node) {
-            return false;
-        }
-        Button* button = node->GetComponent<Button>();
-        if (button) {
-            if (!button->IsInteractable()) {
-                answer = "press: not interactable: " + args[1];
-                return false;
-            }
-            button->Click();
-        } else {
-            // Any click listener on the node, as a click would reach it.
-            PointerEventData data;
-            data.position = ScreenFromTopLeft(ScreenCenterTopLeft(*node), world_.ScreenSize());
-            data.pointerPress = node;
-            bool any = false;
-            for (const auto& c : node->Components()) {
-                if (auto* h = dynamic_cast<IPointerClickHandler*>(c.get());
-                    h && c->IsActiveAndEnabled()) {
-                    h->OnPointerClick(data);
-                    any = true;
-                    break;
-                }
-            }
-            if (!any) {
-                answer = "press: no button at " + args[1];
-                return false;
-            }
-        }
-        StepFrames(1);
-        answer = "ok";
-        return true;
-    });
-    Register("tap-node", "tap-node PATH", [this](const auto& args, std::string& answer) {
-        if (args.size() < 2) {
-            answer = "tap-node: expected a PATH";
-            return false;
-        }
-        Node* node = ResolvePath(args[1], answer);
-        if (!node) {
-            return false;
-        }
-        glm::vec2 p;
-        if (!ScreenPoint(*node, p)) {
-            answer = "tap-node: not on screen: " + args[1];
-            return false;
-        }
-        backend_.FingerDown(0, p);
-        StepFrames(1);
-        backend_.FingerUp(0, p);
-        StepFrames(1);
-        answer = "ok";
-        return true;
-    });
-    Register("drag-node", "drag-node FROM TO SECONDS",
-             [this](const auto& args, std::string& answer) {
-                 if (args.size() < 4) {
-                     answer = "drag-node: expected FROM TO SECONDS";
-                     return false;
-                 }
-                 float s = 0;
-                 if (!Seconds(args[3], s, DriverLimits::MaxGestureSeconds, answer)) {
-                     return false;
-                 }
-                 Node* from = ResolvePath(args[1], answer);
-                 if (!from) {
-                     return false;
-                 }
-                 Node* to = ResolvePath(args[2], answer);
-                 if (!to) {
-                     return false;
-                 }
-                 glm::vec2 a;
-                 glm::vec2 b;
-                 if (!ScreenPoint(*from, a) || !ScreenPoint(*to, b)) {
-                     answer = "drag-node: not on screen";
-                     return false;
-                 }
-                 Drag(a, b, s);
-                 answer = "ok";
-                 return true;
-             });
-    Register("screenshot", "screenshot FILE", [](const auto&, std::string& answer) {
-        answer = "screenshot: this build has no renderer";
+// --- built-in commands -------------------------------------------------------------------
+
+// wait SECONDS
+bool Driver::WaitCommand(const Args& args, std::string& answer) {
+    float s = 0;
+    if (args.size() < 2) {
+        answer = "expected SECONDS";
         return false;
-    });
-    Register("help", "help", [this](const auto&, std::string& answer) {
-        answer.clear();
-        for (const auto& [name, command] : commands_) {
-            answer += (answer.empty() ? "" : "; ") + command.usage;
+    }
+    if (!Seconds(args[1], s, DriverLimits::MaxWaitSeconds, answer)) {
+        return false;
+    }
+    StepSeconds(s);
+    answer = "ok";
+    return true;
+}
+
+// tap X Y
+bool Driver::TapCommand(const Args& args, std::string& answer) {
+    float p[2];
+    if (!Numbers(args, 1, 2, p, answer)) {
+        return false;
+    }
+    backend_.FingerDown(0, {p[0], p[1]});
+    StepFrames(1);
+    backend_.FingerUp(0, {p[0], p[1]});
+    StepFrames(1);
+    answer = "ok";
+    return true;
+}
+
+// drag X1 Y1 X2 Y2 SECONDS
+bool Driver::DragCommand(const Args& args, std::string& answer) {
+    float v[5];
+    if (!Numbers(args, 1, 4, v, answer)) {
+        return false;
+    }
+    if (args.size() < 6) {
+        answer = "expected SECONDS";
+        return false;
+    }
+    if (!Seconds(args[5], v[4], DriverLimits::MaxGestureSeconds, answer)) {
+        return false;
+    }
+    Drag({v[0], v[1]}, {v[2], v[3]}, v[4]);
+    answer = "ok";
+    return true;
+}
+
+// pinch X Y SCALE SECONDS [DEGREES]
+bool Driver::PinchCommand(const Args& args, std::string& answer) {
+    float v[4];
+    if (!Numbers(args, 1, 3, v, answer)) {
+        return false;
+    }
+    if (args.size() < 5) {
+        answer = "expected SECONDS";
+        return false;
+    }
+    if (!Seconds(args[4], v[3], DriverLimits::MaxGestureSeconds, answer)) {
+        return false;
+    }
+    float degrees = 0.0f;
+    if (args.size() > 5 && !Numbers(args, 5, 1, &degrees, answer)) {
+        return false;
+    }
+    if (v[2] <= 0.0f) {
+        answer = "pinch: SCALE must be positive";
+        return false;
+    }
+    // Two fingers on a line through the centre, spreading by SCALE and turning.
+    const glm::vec2 c(v[0], v[1]);
+    const float r0 = 150.0f;
+    auto at = [&](float t, float sign) {
+        const float r = r0 * (1.0f + (v[2] - 1.0f) * t);
+        // Top-left coordinates have y down; counter-clockwise on screen is
+        // negative here.
+        const float a = -glm::radians(degrees) * t;
+        return c + sign * r * glm::vec2(std::cos(a), std::sin(a));
+    };
+    backend_.FingerDown(0, at(0, 1));
+    backend_.FingerDown(1, at(0, -1));
+    StepFrames(1);
+    const int steps = std::max(1, static_cast<int>(std::lround(v[3] / options_.frameSeconds)));
+    for (int i = 1; i <= steps; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(steps);
+        backend_.FingerMove(0, at(t, 1));
+        backend_.FingerMove(1, at(t, -1));
+        StepFrames(1);
+    }
+    backend_.FingerUp(0, at(1, 1));
+    backend_.FingerUp(1, at(1, -1));
+    StepFrames(1);
+    answer = "ok";
+    return true;
+}
+
+// advance-clock SECONDS
+bool Driver::AdvanceClockCommand(const Args& args, std::string& answer) {
+    float s = 0;
+    if (!Numbers(args, 1, 1, &s, answer, DriverLimits::MaxClockSeconds)) {
+        return false;
+    }
+    if (!clock_) {
+        answer = "advance-clock: no engine clock installed";
+        return false;
+    }
+    clock_->AdvanceWallClock(s);
+    answer = "ok";
+    return true;
+}
+
+// quit
+bool Driver::QuitCommand(const Args&, std::string& answer) {
+    quit_ = true;
+    world_.RequestQuit();
+    answer = "ok";
+    return true;
+}
+
+// press PATH
+bool Driver::PressCommand(const Args& args, std::string& answer) {
+    if (args.size() < 2) {
+        answer = "press: expected a PATH";
+        return false;
+    }
+    Node* node = ResolvePath(args[1], answer);
+    if (!node) {
+        return false;
+    }
+    Button* button = node->GetComponent<Button>();
+    if (button) {
+        if (!button->IsInteractable()) {
+            answer = "press: not interactable: " + args[1];
+            return false;
         }
-        return true;
-    });
+        button->Click();
+    } else {
+        // Any click listener on the node, as a click would reach it.
+        PointerEventData data;
+        data.position = ScreenFromTopLeft(ScreenCenterTopLeft(*node), world_.ScreenSize());
+        data.pointerPress = node;
+        bool any = false;
+        for (const auto& c : node->Components()) {
+            if (auto* h = dynamic_cast<IPointerClickHandler*>(c.get());
+                h && c->IsActiveAndEnabled()) {
+                h->OnPointerClick(data);
+                any = true;
+                break;
+            }
+        }
+        if (!any) {
+            answer = "press: no button at " + args[1];
+            return false;
+        }
+    }
+    StepFrames(1);
+    answer = "ok";
+    return true;
+}
+
+// tap-node PATH
+bool Driver::TapNodeCommand(const Args& args, std::string& answer) {
+    if (args.size() < 2) {
+        answer = "tap-node: expected a PATH";
+        return false;
+    }
+    Node* node = ResolvePath(args[1], answer);
+    if (!node) {
+        return false;
+    }
+    glm::vec2 p;
+    if (!ScreenPoint(*node, p)) {
+        answer = "tap-node: not on screen: " + args[1];
+        return false;
+    }
+    backend_.FingerDown(0, p);
+    StepFrames(1);
+    backend_.FingerUp(0, p);
+    StepFrames(1);
+    answer = "ok";
+    return true;
+}
+
+// drag-node FROM TO SECONDS
+bool Driver::DragNodeCommand(const Args& args, std::string& answer) {
+    if (args.size() < 4) {
+        answer = "drag-node: expected FROM TO SECONDS";
+        return false;
+    }
+    float s = 0;
+    if (!Seconds(args[3], s, DriverLimits::MaxGestureSeconds, answer)) {
+        return false;
+    }
+    Node* from = ResolvePath(args[1], answer);
+    if (!from) {
+        return false;
+    }
+    Node* to = ResolvePath(args[2], answer);
+    if (!to) {
+        return false;
+    }
+    glm::vec2 a;
+    glm::vec2 b;
+    if (!ScreenPoint(*from, a) || !ScreenPoint(*to, b)) {
+        answer = "drag-node: not on screen";
+        return false;
+    }
+    Drag(a, b, s);
+    answer = "ok";
+    return true;
+}
+
+// screenshot FILE
+bool Driver::ScreenshotCommand(const Args&, std::string& answer) {
+    answer = "screenshot: this build has no renderer";
+    return false;
+}
+
+// help
+bool Driver::HelpCommand(const Args&, std::string& answer) {
+    answer.clear();
+    for (const auto& [name, command] : commands_) {
+        answer += (answer.empty() ? "" : "; ") + command.usage;
+    }
+    return true;
+}
+
+void Driver::RegisterBuiltins() {
+    struct Builtin {
+        const char* name;
+        const char* usage;
+        bool (Driver::*run)(const Args&, std::string&);
+    };
+    static constexpr Builtin kBuiltins[] = {
+        {"wait", "wait SECONDS", &Driver::WaitCommand},
+        {"tap", "tap X Y", &Driver::TapCommand},
+        {"drag", "drag X1 Y1 X2 Y2 SECONDS", &Driver::DragCommand},
+        {"pinch", "pinch X Y SCALE SECONDS [DEGREES]", &Driver::PinchCommand},
+        {"advance-clock", "advance-clock SECONDS", &Driver::AdvanceClockCommand},
+        {"quit", "quit", &Driver::QuitCommand},
+        {"press", "press PATH", &Driver::PressCommand},
+        {"tap-node", "tap-node PATH", &Driver::TapNodeCommand},
+        {"drag-node", "drag-node FROM TO SECONDS", &Driver::DragNodeCommand},
+        {"screenshot", "screenshot FILE", &Driver::ScreenshotCommand},
+        {"help", "help", &Driver::HelpCommand},
+    };
+    for (const Builtin& builtin : kBuiltins) {
+        Register(builtin.name, builtin.usage,
+                 [this, run = builtin.run](const Args& args, std::string& answer) {
+                     return (this->*run)(args, answer);
+                 });
+    }
 }
 
 bool Driver::RunLine(std::string_view line, std::ostream& out, std::ostream& err) {

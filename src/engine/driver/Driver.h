@@ -83,6 +83,19 @@ private:
         std::string usage;
         Handler handler;
     };
+    using Args = std::vector<std::string>;
+    // The built-in commands, one each.
+    bool WaitCommand(const Args& args, std::string& answer);
+    bool TapCommand(const Args& args, std::string& answer);
+    bool DragCommand(const Args& args, std::string& answer);
+    bool PinchCommand(const Args& args, std::string& answer);
+    bool AdvanceClockCommand(const Args& args, std::string& answer);
+    bool QuitCommand(const Args& args, std::string& answer);
+    bool PressCommand(const Args& args, std::string& answer);
+    bool TapNodeCommand(const Args& args, std::string& answer);
+    bool DragNodeCommand(const Args& args, std::string& answer);
+    bool ScreenshotCommand(const Args& args, std::string& answer);
+    bool HelpCommand(const Args& args, std::string& answer);
     void RegisterBuiltins();
     void Drag(glm::vec2 from, glm::vec2 to, float seconds);
 

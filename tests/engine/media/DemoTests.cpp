@@ -4,7 +4,7 @@
 #include <functional>
 #include <sstream>
 
-#include "app/EngineDemo.h"
+#include "demo/EngineDemo.h"
 #include "engine/EngineClock.h"
 #include "engine/Loop.h"
 #include "engine/World.h"
@@ -19,7 +19,7 @@
 namespace bz {
 namespace {
 
-// The demo driven headless, as `balloonzoo --demo --headless` runs it.
+// The demo driven headless, as `balloonzoo-demo --headless` runs it.
 class DemoTest : public ::testing::Test {
 protected:
     void SetUp() override {
