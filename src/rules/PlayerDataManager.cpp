@@ -167,15 +167,23 @@ void PlayerDataManager::AnnouncePlayerExp(ExpGain gain) {
 }
 
 void PlayerDataManager::NoteServerTime(int64_t utcMs) {
-    serverTime = ServerTime{utcMs, GetClock().GameTime()};
+    // A server clock before this game existed is a broken answer, not a time to trust.
+    constexpr int64_t kEarliestServerMs = 1'577'836'800'000;  // 2020-01-01
+    if (utcMs < kEarliestServerMs) {
+        spdlog::warn("server time {} ms is not plausible: the device clock stays in use", utcMs);
+        return;
+    }
+    serverTime = ServerTime{utcMs, GetClock().MonotonicSeconds()};
 }
 
 int64_t PlayerDataManager::TrustedNow() const {
     if (!serverTime) {
         return Now();
     }
-    // Game time only moves forward, whatever the device clock is set to.
-    const double elapsedMs = std::max(0.0, GetClock().GameTime() - serverTime->gameTime) * 1000.0;
+    // Real time since the login only moves forward, whatever the device clock is set to, and
+    // keeps running while the app is in the background.
+    const double elapsedMs =
+        std::max(0.0, GetClock().MonotonicSeconds() - serverTime->monotonic) * 1000.0;
     return (serverTime->utcMs + static_cast<int64_t>(elapsedMs)) / 1000;
 }
 

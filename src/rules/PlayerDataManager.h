@@ -85,10 +85,10 @@ public:
     // free-coins' start times move back with it. Called before every reading of them.
     void CheckClock() const;
 
-    // The login's server time, kept with the game time it arrived at.
+    // The login's server time, kept with the real time it arrived at.
     void NoteServerTime(int64_t utcMs);
     // UTC seconds for the boosts, free coins and offline earnings: the server time of this run's
-    // login plus the game time since, or the device clock when no login gave one.
+    // login plus the real time since, or the device clock when no login gave one.
     int64_t TrustedNow() const;
 
     // The box reward handed from the board to the quiz (the record type has the name
@@ -126,7 +126,7 @@ private:
     mutable int64_t latestSeenUtc = 0;
     struct ServerTime {
         int64_t utcMs;
-        double gameTime;
+        double monotonic;
     };
     std::optional<ServerTime> serverTime;
     // 0: not decided in this run, 1: decided, 2: due.

@@ -224,7 +224,7 @@ TEST_F(PlayerDataManagerTest, BoostsFollowTheLoginsServerTime) {
         CommonDataCollection::SetFreeCoinsTimestamp(0);
         EXPECT_EQ(player().FreeCoinsCountDown(), 60) << c.name;
         Advance(20);
-        clock.AdvanceWallClock(4 * 3600);
+        clock.MoveDeviceClock(4 * 3600);
         EXPECT_EQ(player().GetPropActiveCountdown(AUTO_TAP), c.left) << c.name;
         EXPECT_EQ(player().IsPropActive(AUTO_TAP), c.left >= 0) << c.name;
         EXPECT_EQ(player().FreeCoinsCountDown(), c.left) << c.name;
@@ -343,14 +343,27 @@ TEST_F(PlayerDataManagerTest, OfflinePayFollowsTheLoginsServerTime) {
         if (c.login) {
             player().NoteServerTime(clock.UtcMilliseconds());
         }
-        clock.AdvanceWallClock(4 * 3600);
+        clock.MoveDeviceClock(4 * 3600);
         EXPECT_TRUE(player().IsOfflineRewardActive()) << c.name;
         EXPECT_EQ(player().GetOfflineDuration(), c.duration) << c.name;
         player().MarkOfflinePaid();
         EXPECT_EQ(CommonDataCollection::OfflinePaidUntil(), serverNow + c.paidUntilAhead) << c.name;
         EXPECT_EQ(player().GetOfflineDuration(), 0) << c.name;
-        clock.AdvanceWallClock(-4 * 3600);
+        clock.MoveDeviceClock(-4 * 3600);
     }
+}
+
+// After a login the app's time in the background still counts (the server time runs on with
+// real time, not with game time), and a server time from before the game existed is not trusted.
+TEST_F(PlayerDataManagerTest, TimeInTheBackgroundCountsAfterALogin) {
+    CommonDataCollection::SetGameUnlockLv(3);
+    CommonDataCollection::SetOfflinePaidUntil(0);
+    CommonDataCollection::SetLastServerTimestampMS(clock.UtcMilliseconds());
+    player().NoteServerTime(clock.UtcMilliseconds());
+    player().NoteServerTime(5);  // a later broken answer: ignored
+    CommonDataCollection::SetOfflineTimestamp(Now());
+    clock.AdvanceWallClock(1'000);  // the app sat in the background
+    EXPECT_EQ(player().GetOfflineDuration(), 1'000);
 }
 
 TEST_F(PlayerDataManagerTest, OfflineCoinsUseEveryUnlockedAnimalAndTheBonus) {
