@@ -18,6 +18,13 @@ int32_t EngineClock::LocalOffsetSeconds(int64_t utcSeconds) const {
     return hasFixedOffset_ ? fixedOffset_ : system_.LocalOffsetSeconds(utcSeconds);
 }
 
+double EngineClock::MonotonicSeconds() const {
+    if (mode_ == Mode::Virtual) {
+        return (virtualMs_ + static_cast<double>(offsetMs_)) / 1000.0;
+    }
+    return system_.MonotonicSeconds();
+}
+
 double EngineClock::GameTime() const {
     return world_ ? world_->GetTime().time : 0.0;
 }

@@ -20,6 +20,8 @@ public:
     int64_t UtcMilliseconds() const override;
     int32_t LocalOffsetSeconds(int64_t utcSeconds) const override;
     double GameTime() const override;
+    // Virtual mode: the loop's real time plus the driver's clock moves (a test's "time away").
+    double MonotonicSeconds() const override;
 
     void SetWorld(const World* world) { world_ = world; }
     // Virtual mode: the wall clock starts over at this instant (tests pin the launch time).

@@ -12,6 +12,7 @@
 #include "network/ServerDataManager.h"
 #include "numbers/JsonLimits.h"
 #include "persistence/state/CommonDataCollection.h"
+#include "rules/PlayerDataManager.h"
 
 namespace bz {
 namespace {
@@ -195,6 +196,7 @@ void GameConfigHelper::ParseJson(std::string_view jsonStr) {
             const int64_t ms = ts->get<int64_t>();
             netlog::Config("TimestampMS: " + std::to_string(ms));
             CommonDataCollection::SetLastServerTimestampMS(ms);
+            PlayerDataManager::Instance().NoteServerTime(ms);
         } else {
             spdlog::warn(
                 "GameConfigHelper: timestamp_milli is not a 64-bit integer; the stored "

@@ -40,6 +40,12 @@ int32_t SystemClock::LocalOffsetSeconds(int64_t utcSeconds) const {
 
 double SystemClock::GameTime() const { return (SystemNowMs() - startMs_) / 1000.0; }
 
+double SystemClock::MonotonicSeconds() const {
+    using namespace std::chrono;
+    static const steady_clock::time_point start = steady_clock::now();
+    return duration<double>(steady_clock::now() - start).count();
+}
+
 ScopedClock::ScopedClock(IClock& clock) : previous_(installed) { installed = &clock; }
 
 ScopedClock::~ScopedClock() { installed = previous_; }

@@ -16,6 +16,9 @@ public:
     virtual int32_t LocalOffsetSeconds(int64_t utcSeconds) const = 0;
     // Engine game time in seconds since start (scaled by the time scale, stops while paused).
     virtual double GameTime() const = 0;
+    // Seconds of real time since start: keeps running while the app sits in the background and
+    // ignores changes to the device clock.
+    virtual double MonotonicSeconds() const = 0;
 };
 
 // The process clock. Defaults to the system clock until something is installed.
@@ -30,6 +33,7 @@ public:
     int64_t UtcMilliseconds() const override;
     int32_t LocalOffsetSeconds(int64_t utcSeconds) const override;
     double GameTime() const override;
+    double MonotonicSeconds() const override;
 
 private:
     int64_t startMs_;
@@ -44,6 +48,7 @@ public:
     int64_t UtcMilliseconds() const override { return utcMs_; }
     int32_t LocalOffsetSeconds(int64_t) const override { return offset_; }
     double GameTime() const override { return gameTime_; }
+    double MonotonicSeconds() const override { return monotonic_; }
 
     void SetUtcMilliseconds(int64_t ms) { utcMs_ = ms; }
     void SetLocalOffset(int32_t seconds) { offset_ = seconds; }
@@ -51,14 +56,22 @@ public:
     void Advance(double seconds) {
         utcMs_ += static_cast<int64_t>(seconds * 1000.0);
         gameTime_ += seconds;
+        monotonic_ += seconds;
     }
     // Moves the wall clock only, as when the app sat in the background.
-    void AdvanceWallClock(double seconds) { utcMs_ += static_cast<int64_t>(seconds * 1000.0); }
+    void AdvanceWallClock(double seconds) {
+        utcMs_ += static_cast<int64_t>(seconds * 1000.0);
+        monotonic_ += seconds;
+    }
+    // Sets the device clock to another time (a player changing it): real time does not move.
+    // (SetUtcMilliseconds does the same to an absolute time.)
+    void MoveDeviceClock(double seconds) { utcMs_ += static_cast<int64_t>(seconds * 1000.0); }
 
 private:
     int64_t utcMs_;
     int32_t offset_;
     double gameTime_ = 0.0;
+    double monotonic_ = 0.0;
 };
 
 // Installs a clock for the lifetime of a scope; restores the previous one after.

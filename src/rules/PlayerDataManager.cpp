@@ -166,8 +166,29 @@ void PlayerDataManager::AnnouncePlayerExp(ExpGain gain) {
     MessageBus::Instance().Publish<Messages::PlayerExpChange>();
 }
 
+void PlayerDataManager::NoteServerTime(int64_t utcMs) {
+    // A server clock before this game existed is a broken answer, not a time to trust.
+    constexpr int64_t kEarliestServerMs = 1'577'836'800'000;  // 2020-01-01
+    if (utcMs < kEarliestServerMs) {
+        spdlog::warn("server time {} ms is not plausible: the device clock stays in use", utcMs);
+        return;
+    }
+    serverTime = ServerTime{utcMs, GetClock().MonotonicSeconds()};
+}
+
+int64_t PlayerDataManager::TrustedNow() const {
+    if (!serverTime) {
+        return Now();
+    }
+    // Real time since the login only moves forward, whatever the device clock is set to, and
+    // keeps running while the app is in the background.
+    const double elapsedMs =
+        std::max(0.0, GetClock().MonotonicSeconds() - serverTime->monotonic) * 1000.0;
+    return (serverTime->utcMs + static_cast<int64_t>(elapsedMs)) / 1000;
+}
+
 void PlayerDataManager::CheckClock() const {
-    const int64_t now = Now();
+    const int64_t now = TrustedNow();
     const int64_t latest =
         std::max(latestSeenUtc, CommonDataCollection::LastServerTimestampMS() / 1000);
     if (latest > 0 && now < latest) {
@@ -203,7 +224,7 @@ void PlayerDataManager::CheckClock() const {
 
 int64_t PlayerDataManager::FreeCoinsCountDown() {
     CheckClock();
-    const int64_t now = Now();
+    const int64_t now = TrustedNow();
     if (CommonDataCollection::FreeCoinsTimestamp() == 0) {
         CommonDataCollection::SetFreeCoinsTimestamp(now);
     }
@@ -271,7 +292,7 @@ int64_t PlayerDataManager::GetPropActiveDuration(int32_t propItemId) const {
         return 0;
     }
     CheckClock();
-    return Now() - prop->start();
+    return TrustedNow() - prop->start();
 }
 
 bool PlayerDataManager::IsPropActive(int32_t propItemId) const {
@@ -280,7 +301,7 @@ bool PlayerDataManager::IsPropActive(int32_t propItemId) const {
         return false;
     }
     CheckClock();
-    return prop->duration >= Now() - prop->start();
+    return prop->duration >= TrustedNow() - prop->start();
 }
 
 int64_t PlayerDataManager::GetPropActiveCountdown(int32_t propItemId) const {
@@ -289,7 +310,7 @@ int64_t PlayerDataManager::GetPropActiveCountdown(int32_t propItemId) const {
         return 0;
     }
     CheckClock();
-    return std::min<int64_t>(prop->duration, prop->duration - (Now() - prop->start()));
+    return std::min<int64_t>(prop->duration, prop->duration - (TrustedNow() - prop->start()));
 }
 
 bool PlayerDataManager::ActivateProp(int32_t propItemId) {
@@ -299,7 +320,7 @@ bool PlayerDataManager::ActivateProp(int32_t propItemId) {
     }
     // A new activation restarts the full duration.
     CheckClock();
-    prop->setStart(Now());
+    prop->setStart(TrustedNow());
     return true;
 }
 
@@ -324,11 +345,11 @@ int64_t PlayerDataManager::GetOfflineDuration() const {
     }
     // Time already paid is never paid again, wherever the device clock was set meanwhile.
     const int64_t from = std::max(offline, CommonDataCollection::OfflinePaidUntil());
-    return std::clamp<int64_t>(Now() - from, 0, base.offline_time_limit);
+    return std::clamp<int64_t>(TrustedNow() - from, 0, base.offline_time_limit);
 }
 
 void PlayerDataManager::MarkOfflinePaid() {
-    const int64_t now = Now();
+    const int64_t now = TrustedNow();
     CommonDataCollection::SetOfflinePaidUntil(std::max(now, CommonDataCollection::OfflinePaidUntil()));
     CommonDataCollection::SetOfflineTimestamp(now);
 }

@@ -85,6 +85,12 @@ public:
     // free-coins' start times move back with it. Called before every reading of them.
     void CheckClock() const;
 
+    // The login's server time, kept with the real time it arrived at.
+    void NoteServerTime(int64_t utcMs);
+    // UTC seconds for the boosts, free coins and offline earnings: the server time of this run's
+    // login plus the real time since, or the device clock when no login gave one.
+    int64_t TrustedNow() const;
+
     // The box reward handed from the board to the quiz (the record type has the name
     // the property would have, hence Get/Set).
     const std::optional<bz::MergeBoxRewardData>& GetMergeBoxRewardData() const {
@@ -118,6 +124,11 @@ private:
     float staticInterDelta = 0.0f;
     // Latest UTC second seen by CheckClock; 0 before the first reading.
     mutable int64_t latestSeenUtc = 0;
+    struct ServerTime {
+        int64_t utcMs;
+        double monotonic;
+    };
+    std::optional<ServerTime> serverTime;
     // 0: not decided in this run, 1: decided, 2: due.
     int shouldOpenOfflineView = 0;
 };

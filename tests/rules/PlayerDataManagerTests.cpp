@@ -207,6 +207,30 @@ TEST_F(PlayerDataManagerTest, AClockMovedBackNeitherStretchesBoostsNorCountdowns
     EXPECT_LE(player().GetPropActiveCountdown(AUTO_TAP), 60);
 }
 
+// The device clock set 4 h ahead mid-boost: after a login the server's time rules, without one
+// the device clock does.
+TEST_F(PlayerDataManagerTest, BoostsFollowTheLoginsServerTime) {
+    struct Case {
+        const char* name;
+        bool login;
+        int64_t left;
+    };
+    for (const Case& c : {Case{"login", true, 40}, Case{"no login", false, 40 - 4 * 3600}}) {
+        Restart();
+        if (c.login) {
+            player().NoteServerTime(clock.UtcMilliseconds());
+        }
+        player().ActivateProp(AUTO_TAP);  // 60 s
+        CommonDataCollection::SetFreeCoinsTimestamp(0);
+        EXPECT_EQ(player().FreeCoinsCountDown(), 60) << c.name;
+        Advance(20);
+        clock.MoveDeviceClock(4 * 3600);
+        EXPECT_EQ(player().GetPropActiveCountdown(AUTO_TAP), c.left) << c.name;
+        EXPECT_EQ(player().IsPropActive(AUTO_TAP), c.left >= 0) << c.name;
+        EXPECT_EQ(player().FreeCoinsCountDown(), c.left) << c.name;
+    }
+}
+
 TEST_F(PlayerDataManagerTest, FreeCoinsRefillOnePerPeriodUpToTheCache) {
     EXPECT_EQ(player().FreeCoinsCountDown(), 60);  // starts the period
     Advance(59);
@@ -298,6 +322,48 @@ TEST_F(PlayerDataManagerTest, MovingTheClockForwardAndBackPaysAnAbsenceOnce) {
     // Real time away after the paid moment is paid as usual.
     clock.SetUtcMilliseconds((CommonDataCollection::OfflinePaidUntil() + 3'600) * 1000);
     EXPECT_EQ(player().GetOfflineDuration(), 3'600);
+}
+
+// Away 1,000 s, then the device clock set 4 h ahead: after a login only the real absence is
+// paid and the paid-until mark stays at the server's time.
+TEST_F(PlayerDataManagerTest, OfflinePayFollowsTheLoginsServerTime) {
+    struct Case {
+        const char* name;
+        bool login;
+        int64_t duration;
+        int64_t paidUntilAhead;  // paid-until mark minus the server's now
+    };
+    for (const Case& c : {Case{"login", true, 1'000, 0}, Case{"no login", false, 7'200, 4 * 3600}}) {
+        Restart();
+        CommonDataCollection::SetGameUnlockLv(3);
+        CommonDataCollection::SetOfflinePaidUntil(0);
+        CommonDataCollection::SetOfflineTimestamp(Now() - 1'000);
+        CommonDataCollection::SetLastServerTimestampMS(clock.UtcMilliseconds());
+        const int64_t serverNow = Now();
+        if (c.login) {
+            player().NoteServerTime(clock.UtcMilliseconds());
+        }
+        clock.MoveDeviceClock(4 * 3600);
+        EXPECT_TRUE(player().IsOfflineRewardActive()) << c.name;
+        EXPECT_EQ(player().GetOfflineDuration(), c.duration) << c.name;
+        player().MarkOfflinePaid();
+        EXPECT_EQ(CommonDataCollection::OfflinePaidUntil(), serverNow + c.paidUntilAhead) << c.name;
+        EXPECT_EQ(player().GetOfflineDuration(), 0) << c.name;
+        clock.MoveDeviceClock(-4 * 3600);
+    }
+}
+
+// After a login the app's time in the background still counts (the server time runs on with
+// real time, not with game time), and a server time from before the game existed is not trusted.
+TEST_F(PlayerDataManagerTest, TimeInTheBackgroundCountsAfterALogin) {
+    CommonDataCollection::SetGameUnlockLv(3);
+    CommonDataCollection::SetOfflinePaidUntil(0);
+    CommonDataCollection::SetLastServerTimestampMS(clock.UtcMilliseconds());
+    player().NoteServerTime(clock.UtcMilliseconds());
+    player().NoteServerTime(5);  // a later broken answer: ignored
+    CommonDataCollection::SetOfflineTimestamp(Now());
+    clock.AdvanceWallClock(1'000);  // the app sat in the background
+    EXPECT_EQ(player().GetOfflineDuration(), 1'000);
 }
 
 TEST_F(PlayerDataManagerTest, OfflineCoinsUseEveryUnlockedAnimalAndTheBonus) {

@@ -13,7 +13,6 @@
 #include "engine/TimerComponent.h"
 #include "engine/World.h"
 #include "numbers/NumberText.h"
-#include "numbers/TimeUtils.h"
 #include "numbers/VersionUtils.h"
 #include "persistence/state/CommonDataCollection.h"
 #include "persistence/store/PersistenceManager.h"
@@ -128,7 +127,7 @@ void GameManager::OnUserAction(Finger&) {
 }
 
 void GameManager::StoreOfflineTimestamp() {
-    CommonDataCollection::SetOfflineTimestamp(TimeUtils::GetCurrentUTCSeconds());
+    CommonDataCollection::SetOfflineTimestamp(PlayerDataManager::Instance().TrustedNow());
 }
 
 void GameManager::OnApplicationPause(bool paused) {
