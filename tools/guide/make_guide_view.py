@@ -86,8 +86,8 @@ def strip(name, color, raycast):
     }
 
 
-def panel(step, spec):
-    target, drag_from, blocks, padding, dim, dock, gap, mascot, caption = spec
+def panel(step, setup):
+    target, drag_from, blocks, padding, dim, dock, gap, mascot, caption = setup
     name = "Step%d" % step
     return {
         "name": name,

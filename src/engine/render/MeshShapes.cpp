@@ -36,9 +36,9 @@ SDL_Color Renderer::FrameDrawer::Shade(const Color& base, glm::vec3 n, float shi
     const glm::vec3 l = ScreenLight();
     const float diffuse = std::max(0.0f, glm::dot(n, l));
     const glm::vec3 half = glm::normalize(l + glm::vec3(0.0f, 0.0f, 1.0f));
-    const float spec =
+    const float specular =
         shininess * std::pow(std::max(0.0f, glm::dot(n, half)), shading::kSpecularPower);
-    return Scaled(base, shading::kAmbient + shading::kDiffuse * diffuse, spec, alpha);
+    return Scaled(base, shading::kAmbient + shading::kDiffuse * diffuse, specular, alpha);
 }
 
 void Renderer::FrameDrawer::DrawMesh(MeshRenderer& mesh, float alpha, const Clip& clip) {

@@ -31,8 +31,8 @@ inline SDL_Color ToSdl(const Color& c, float alpha) {
     return SDL_Color{Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a * alpha)};
 }
 
-inline SDL_Color Scaled(const Color& c, float k, float spec, float alpha) {
-    return SDL_Color{Channel(c.r * k + spec), Channel(c.g * k + spec), Channel(c.b * k + spec),
+inline SDL_Color Scaled(const Color& c, float k, float specular, float alpha) {
+    return SDL_Color{Channel(c.r * k + specular), Channel(c.g * k + specular), Channel(c.b * k + specular),
                      Channel(c.a * alpha)};
 }
 
