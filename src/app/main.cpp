@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 #include <filesystem>
 
+#include "app/ProgramOptions.h"
 #include "ads/AdsServices.h"
 #include "ads/LocalAdsHost.h"
 #include "balloon/CraftingComponents.h"
@@ -20,25 +21,9 @@
 
 namespace {
 
-struct Options {
-    bool headless = false;
-    std::string dataDir;
-    long long seed = -1;
-    float timeScale = 1.0f;
-    std::string scenario;
-    bool exitAfterFirstFrame = false;
+struct Options : bz::ProgramOptions {
     bz::LocalAdOverrides ads;
 };
-
-std::filesystem::path DataDir(const Options& o) {
-    if (!o.dataDir.empty()) {
-        return o.dataDir;
-    }
-    char* pref = SDL_GetPrefPath("BalloonZoo", "BalloonZoo");
-    std::filesystem::path dir = pref ? pref : ".";
-    SDL_free(pref);
-    return dir;
-}
 
 int RunTheGame(const Options& o, const std::filesystem::path& dataDir) {
     bz::GameOptions game;
@@ -71,14 +56,7 @@ int RunTheGame(const Options& o, const std::filesystem::path& dataDir) {
 int main(int argc, char** argv) {
     Options o;
     CLI::App app{"Balloon Zoo"};
-    app.add_flag("--headless", o.headless, "no window; commands from --scenario or stdin");
-    app.add_option("--data-dir", o.dataDir, "folder for saves and logs");
-    app.add_option("--seed", o.seed, "seed of the shared random generator");
-    app.add_option("--time-scale", o.timeScale, "game speed multiplier")
-        ->check(CLI::NonNegativeNumber);
-    app.add_option("--scenario", o.scenario, "driver commands to run (headless)");
-    app.add_flag("--exit-after-first-frame", o.exitAfterFirstFrame,
-                 "draw one frame and quit (start-up timing)");
+    bz::AddProgramOptions(app, o, "folder for saves and logs", "game speed multiplier");
     app.add_option("--ad-fill", o.ads.fillRate, "local ad network: share of loads filled (0..1)")
         ->check(CLI::Range(0.0, 1.0));
     app.add_option("--ad-delay", o.ads.loadDelaySeconds, "local ad network: load delay, seconds")
@@ -90,9 +68,7 @@ int main(int argc, char** argv) {
     CLI11_PARSE(app, argc, argv);
     bz::LocalAdsConfig::SetOverrides(o.ads);
 
-    const std::filesystem::path dataDir = DataDir(o);
-    std::error_code ec;
-    std::filesystem::create_directories(dataDir, ec);
+    const std::filesystem::path dataDir = bz::ProgramDataDir(o);
     bz::RegisterRenderComponents();
     bz::RegisterScreenComponents();
     bz::RegisterIslandComponents();

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "app/ProgramOptions.h"
 #include "demo/EngineDemo.h"
 #include "engine/EngineClock.h"
 #include "engine/Log.h"
@@ -21,24 +22,7 @@
 
 namespace {
 
-struct Options {
-    bool headless = false;
-    std::string dataDir;
-    long long seed = -1;
-    float timeScale = 1.0f;
-    std::string scenario;
-    bool exitAfterFirstFrame = false;
-};
-
-std::filesystem::path DataDir(const Options& o) {
-    if (!o.dataDir.empty()) {
-        return o.dataDir;
-    }
-    char* pref = SDL_GetPrefPath("BalloonZoo", "BalloonZoo");
-    std::filesystem::path dir = pref ? pref : ".";
-    SDL_free(pref);
-    return dir;
-}
+using Options = bz::ProgramOptions;
 
 int RunHeadless(bz::World& world, bz::EngineClock& clock, const Options& o) {
     bz::HeadlessBackend backend(world);
@@ -91,18 +75,10 @@ int RunWindow(bz::World& world, bz::EngineClock& clock, const Options& o) {
 int main(int argc, char** argv) {
     Options o;
     CLI::App app{"Balloon Zoo engine demo"};
-    app.add_flag("--headless", o.headless, "no window; commands from --scenario or stdin");
-    app.add_option("--data-dir", o.dataDir, "folder for logs");
-    app.add_option("--seed", o.seed, "seed of the shared random generator");
-    app.add_option("--time-scale", o.timeScale, "speed multiplier")->check(CLI::NonNegativeNumber);
-    app.add_option("--scenario", o.scenario, "driver commands to run (headless)");
-    app.add_flag("--exit-after-first-frame", o.exitAfterFirstFrame,
-                 "draw one frame and quit (start-up timing)");
+    bz::AddProgramOptions(app, o, "folder for logs", "speed multiplier");
     CLI11_PARSE(app, argc, argv);
 
-    const std::filesystem::path dataDir = DataDir(o);
-    std::error_code ec;
-    std::filesystem::create_directories(dataDir, ec);
+    const std::filesystem::path dataDir = bz::ProgramDataDir(o);
     bz::RegisterRenderComponents();
     bz::InitLog(dataDir);
     if (o.seed >= 0) {
